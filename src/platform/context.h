@@ -1,0 +1,38 @@
+#pragma once
+// A Context travels from an inbound request to every outbound request made on its behalf. When
+// the inbound client goes away, the context reports itself cancelled and outbound work stops.
+
+#include <atomic>
+
+class Context {
+ public:
+  virtual ~Context() = default;
+  // Cheap enough to call from a transfer's progress callback. Thread-safe.
+  virtual bool cancelled() const = 0;
+
+  // A context that is never cancelled, for work without an inbound client.
+  static const Context& background();
+};
+
+// The context of a request read from a connected socket: cancelled once the peer has closed or
+// reset the connection. It peeks at the socket without consuming anything, so a pipelined next
+// request does not count as going away. `fd` must stay open while the context is in use.
+class SocketContext : public Context {
+ public:
+  explicit SocketContext(int fd) : fd_(fd) {}
+  bool cancelled() const override;
+
+ private:
+  int fd_;
+  mutable std::atomic<bool> gone_{false};
+};
+
+// A context cancelled by hand; for tests and benchmarks.
+class ManualContext : public Context {
+ public:
+  void cancel() { cancelled_ = true; }
+  bool cancelled() const override { return cancelled_; }
+
+ private:
+  std::atomic<bool> cancelled_{false};
+};
