@@ -1,0 +1,38 @@
+#pragma once
+// JSON text to a Boost.JSON document. Numbers keep their written kind: integers that fit become
+// int64/uint64, everything else a correctly rounded double (a number beyond the double range
+// becomes an infinity, which decoding into a typed field or an untyped value then refuses).
+// Strings may hold invalid UTF-8; the writer replaces such bytes when it writes them out.
+
+#include <boost/json/value.hpp>
+
+#include <memory>
+#include <string_view>
+
+#include "platform/result.h"
+
+// Nesting deeper than this is refused; deep enough for any honest document.
+inline constexpr std::size_t kMaxJsonDepth = 10000;
+
+// Parses exactly one JSON value; white space may surround it, anything else after it is an error.
+Result<boost::json::value> parseJson(std::string_view text);
+
+// Parses one JSON value fed in pieces, as it arrives. Whatever follows the first complete value is
+// ignored: once done() is true, further input is not examined.
+class JsonStreamParser {
+ public:
+  JsonStreamParser();
+  ~JsonStreamParser();
+  JsonStreamParser(const JsonStreamParser&) = delete;
+  JsonStreamParser& operator=(const JsonStreamParser&) = delete;
+
+  // Feeds the next piece. An error ends the parse; later calls return the same error.
+  Status write(std::string_view piece);
+  bool done() const;
+  // Call once no more input will come. Fails when the value is incomplete (or was never begun).
+  Result<boost::json::value> finish();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
