@@ -1,0 +1,219 @@
+"""Self-test of the fake Basecamp: routes, pagination, recording, faults, OAuth, fixtures."""
+
+import http.client
+import json
+import os
+import socket
+import subprocess
+import sys
+import unittest
+import urllib.parse
+
+from fake_basecamp import OMIT, FakeBasecamp
+
+
+class FakeTestCase(unittest.TestCase):
+    def setUp(self):
+        self.fb = FakeBasecamp().start()
+        self.addCleanup(self.fb.stop)
+        self.conn = self.connect()
+
+    def connect(self):
+        conn = http.client.HTTPConnection("127.0.0.1", self.fb.port, timeout=30)
+        self.addCleanup(conn.close)
+        return conn
+
+    def fetch(self, target, method="GET", body=None, headers=None, conn=None):
+        conn = conn or self.conn
+        conn.request(method, target, body=body, headers=headers or {})
+        resp = conn.getresponse()
+        return resp, resp.read()
+
+
+class RoutesTest(FakeTestCase):
+    def test_pages_link_to_the_next_page_over_one_connection(self):
+        self.fb.set_pages("/1/projects.json", [[{"id": 1}, {"id": 2}], [{"id": 3}], [{"id": 4}]])
+        cases = [  # target, records, Link
+            ("/1/projects.json", [1, 2], f'<{self.fb.origin}/1/projects.json?page=2>; rel="next"'),
+            ("/1/projects.json?page=2", [3], f'<{self.fb.origin}/1/projects.json?page=3>; rel="next"'),
+            ("/1/projects.json?page=3", [4], None),
+            ("/1/projects.json?page=9", [], None),
+            ("/1/projects.json?since=X%3A1", [1, 2],
+             f'<{self.fb.origin}/1/projects.json?since=X%3A1&page=2>; rel="next"'),
+        ]
+        for target, ids, link in cases:
+            with self.subTest(target=target):
+                resp, body = self.fetch(target)
+                self.assertEqual(resp.status, 200)
+                self.assertEqual([r["id"] for r in json.loads(body)], ids)
+                self.assertEqual(resp.getheader("Link"), link)
+                self.assertEqual(resp.getheader("X-Total-Count"), "4")
+        self.assertEqual(self.fb.connections, 1)
+        self.assertEqual({r.connection for r in self.fb.requests}, {1})
+
+    def test_documents_raw_answers_handlers_and_unknown_paths(self):
+        self.fb.set_json("/1/projects/7.json?ignored=1", {"id": 7, "name": "Ünïcode"})
+        self.fb.set_raw("/html", 503, b"<html>down</html>", {"Content-Type": "text/html"}, reason="Busy")
+        self.fb.set_handler("/echo", lambda req: (299, {"q": req.query["a"]}, {"X-Seen": req.method}))
+        cases = [  # target, status, reason, content type, body
+            ("/1/projects/7.json?x=1", 200, "OK", "application/json; charset=utf-8",
+             '{"id":7,"name":"Ünïcode"}'.encode()),
+            ("/html", 503, "Busy", "text/html", b"<html>down</html>"),
+            ("/echo?a=1&a=2", 299, "", "application/json; charset=utf-8", b'{"q":["1","2"]}'),
+            ("/nowhere", 404, "Not Found", "application/json; charset=utf-8",
+             b'{"status":404,"error":"Not Found"}'),
+        ]
+        for target, status, reason, ctype, want in cases:
+            with self.subTest(target=target):
+                resp, body = self.fetch(target)
+                self.assertEqual((resp.status, resp.reason, resp.getheader("Content-Type")), (status, reason, ctype))
+                self.assertEqual(body, want)
+        self.assertEqual(self.fb.connections, 1)
+
+    def test_generated_pages(self):
+        self.fb.set_generated_pages("/big.json", pages=3, per_page=100, make=lambda i: {"id": i})
+        resp, body = self.fetch("/big.json?page=3")
+        self.assertEqual([r["id"] for r in json.loads(body)], list(range(200, 300)))
+        self.assertIsNone(resp.getheader("Link"))
+
+
+class RecordingTest(FakeTestCase):
+    def test_requests_are_recorded_in_order_with_headers_and_body(self):
+        self.fetch("/a/b.json?since=2024-01-01T00%3A00%3A00Z", headers={"Authorization": "Bearer t1"})
+        self.fetch("/authorization/token", "POST", "type=refresh&refresh_token=r%2B1",
+                   {"Content-Type": "application/x-www-form-urlencoded"})
+        first, second = self.fb.requests
+        self.assertEqual((first.method, first.target, first.path),
+                         ("GET", "/a/b.json?since=2024-01-01T00%3A00%3A00Z", "/a/b.json"))
+        self.assertEqual(first.headers.get("authorization"), "Bearer t1")
+        self.assertEqual(second.body, b"type=refresh&refresh_token=r%2B1")
+        self.assertEqual(second.form, {"type": ["refresh"], "refresh_token": ["r+1"]})
+        self.assertEqual([r.target for r in self.fb.requests_to("/authorization")], ["/authorization/token"])
+        self.fb.clear_requests()
+        self.assertEqual(self.fb.requests, [])
+
+
+class FaultTest(FakeTestCase):
+    def test_faults_break_the_answer(self):
+        cases = [  # name, fault, expected exception
+            ("truncate", {"truncate": True}, http.client.IncompleteRead),
+            ("reset", {"reset": True}, ConnectionResetError),
+        ]
+        self.fb.set_json("/doc.json", {"text": "x" * 1000})
+        for name, options, error in cases:
+            with self.subTest(name):
+                fault = self.fb.fault("/doc.json", **options)
+                conn = self.connect()
+                with self.assertRaises(error):
+                    self.fetch("/doc.json", conn=conn)
+                self.assertEqual(fault.count, 1)
+
+    def test_fault_limited_by_target_and_times(self):
+        self.fb.set_pages("/p.json", [[1], [2]])
+        fault = self.fb.fault("/p.json?page=2", delay=0.05, reset=True, times=1)
+        self.assertEqual(json.loads(self.fetch("/p.json")[1]), [1])
+        with self.assertRaises(ConnectionResetError):
+            self.fetch("/p.json?page=2")
+        self.assertEqual(json.loads(self.fetch("/p.json?page=2", conn=self.connect())[1]), [2])
+        self.assertEqual(fault.count, 1)
+
+    def test_stall_reports_the_client_going_away(self):
+        self.fb.set_json("/slow.json", {})
+        fault = self.fb.fault("/slow.json", stall=30)
+        sock = socket.create_connection(("127.0.0.1", self.fb.port), timeout=30)
+        sock.sendall(b"GET /slow.json HTTP/1.1\r\nHost: x\r\n\r\n")
+        self.assertTrue(fault.hit.wait(10))
+        self.assertFalse(fault.client_gone.is_set())
+        sock.close()
+        self.assertTrue(fault.client_gone.wait(10))
+
+
+class AuthorizationTest(FakeTestCase):
+    def test_oauth_flow_and_bearer_check(self):
+        self.fb.require_auth = True
+        self.fb.set_json("/5550001/projects.json", [])
+        query = urllib.parse.urlencode({"client_id": "c", "redirect_uri": "http://127.0.0.1:9/cb?x=1",
+                                        "state": "s1", "type": "web_server"})
+        resp, _ = self.fetch("/authorization/new?" + query)
+        self.assertEqual((resp.status, resp.getheader("Location")),
+                         (302, "http://127.0.0.1:9/cb?x=1&code=fake-auth-code&state=s1"))
+        form = {"Content-Type": "application/x-www-form-urlencoded"}
+        _, body = self.fetch("/authorization/token", "POST", "type=web_server&code=fake-auth-code", form)
+        tokens = json.loads(body)
+        self.assertEqual(set(tokens), {"access_token", "refresh_token", "expires_in"})
+        _, body = self.fetch("/authorization/token", "POST", "type=refresh&refresh_token=r", form)
+        self.assertNotEqual(json.loads(body)["access_token"], tokens["access_token"])
+        resp, _ = self.fetch("/authorization/token", "POST", "type=password", form)
+        self.assertEqual(resp.status, 400)
+        _, body = self.fetch("/authorization.json")
+        account = json.loads(body)["accounts"][0]
+        self.assertEqual((account["id"], account["product"]), (5550001, "bc3"))
+        for token, status in [("", 401), ("Bearer nope", 401), ("Bearer " + tokens["access_token"], 200)]:
+            with self.subTest(token=token):
+                self.assertEqual(self.fetch("/5550001/projects.json", headers={"Authorization": token})[0].status,
+                                 status)
+
+
+class FixtureTest(FakeTestCase):
+    def get(self, url):
+        self.assertTrue(url.startswith(self.fb.origin), url)
+        resp, body = self.fetch(url[len(self.fb.origin):])
+        self.assertEqual(resp.status, 200, url)
+        return json.loads(body), resp.getheader("Link")
+
+    def test_project_walk_from_dock_to_records(self):
+        project = self.fb.add_project(7, {
+            "id": 42, "name": "Apollo", "status": "archived",
+            "todolists": [{"name": "L1", "todos": [{"content": "a", "due_on": "2024-01-02", "assignees": ["Ann"]},
+                                                  {"content": "b", "completed": True}, {"content": "c"}]}],
+            "messages": [{"subject": "Hi", "creator": "Bob", "created_at": "2024-01-01T10:00:00.000+01:00"}],
+            "events": [{"summary": "did", "app_url": OMIT}],
+            "message_board_doc": {"messages_url": OMIT},
+        }, page_size=2)
+        self.assertEqual(self.get(f"{self.fb.origin}/7/projects/42.json")[0], project)
+        dock = {d["name"]: d for d in project["dock"]}
+        todoset, _ = self.get(dock["todoset"]["url"])
+        lists, _ = self.get(todoset["todolists_url"])
+        todos, link = self.get(lists[0]["url"])
+        self.assertEqual([(t["content"], t["due_on"], t["completed"]) for t in todos],
+                         [("a", "2024-01-02", False), ("b", None, True)])
+        self.assertEqual(todos[0]["assignees"][0]["name"], "Ann")
+        self.assertEqual([t["content"] for t in self.get(link[1:link.index(">")])[0]], ["c"])
+        board, _ = self.get(dock["message_board"]["url"])
+        self.assertNotIn("messages_url", board)
+        messages, _ = self.get(f"{self.fb.origin}/7/buckets/42/message_boards/{dock['message_board']['id']}/messages.json")
+        self.assertEqual((messages[0]["subject"], messages[0]["creator"]["name"]), ("Hi", "Bob"))
+        events, _ = self.get(f"{self.fb.origin}/7/projects/42/events.json?since=2024-01-01T00%3A00%3A00Z")
+        self.assertEqual(events[0]["summary"], "did")
+        self.assertNotIn("app_url", events[0])
+        self.assertEqual([p["id"] for p in self.get(f"{self.fb.origin}/7/projects.json")[0]], [42])
+
+    def test_dock_overrides(self):
+        project = self.fb.add_project(7, {"todoset": {"enabled": False}, "message_board": False})
+        names = [(d["name"], d["enabled"]) for d in project["dock"]]
+        self.assertIn(("todoset", False), names)
+        self.assertNotIn("message_board", [n for n, _ in names])
+
+
+class StandaloneTest(unittest.TestCase):
+    def test_sample_server_prints_its_origin_and_serves(self):
+        here = os.path.dirname(os.path.abspath(__file__))
+        proc = subprocess.Popen([sys.executable, os.path.join(here, "fake_basecamp.py"), "--sample"],
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(proc.stdout.close)
+        self.addCleanup(proc.wait, 10)
+        self.addCleanup(proc.kill)
+        origin = proc.stdout.readline().strip()
+        self.assertRegex(origin, r"^http://127\.0\.0\.1:\d+$")
+        conn = http.client.HTTPConnection(origin[len("http://"):], timeout=30)
+        self.addCleanup(conn.close)
+        conn.request("POST", "/authorization/token", "type=web_server&code=x")
+        token = json.loads(conn.getresponse().read())["access_token"]
+        conn.request("GET", "/5550001/projects.json", headers={"Authorization": "Bearer " + token})
+        projects = json.loads(conn.getresponse().read())
+        self.assertEqual({p["status"] for p in projects}, {"active", "archived"})
+        self.assertGreaterEqual(len(projects), 3)
+
+
+if __name__ == "__main__":
+    unittest.main()
