@@ -1,0 +1,46 @@
+#pragma once
+// The one application object, shared by reference by every request thread. It lives here, in the
+// lowest subsystem that needs it, so that connection/, basecamp/, reports/ and mcp/ can all use it.
+
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+#include "connection/token_state.h"
+#include "platform/clock.h"
+
+class HttpClient;
+
+// The settings, read once from the environment at start-up (see server/config.h).
+struct Config {
+  std::string Port;
+  std::string PublicURL;
+  std::string MCPKey;
+  std::string BasecampClientID;
+  std::string BasecampSecret;
+  std::string BasecampRedirect;
+  std::string UserAgent;
+  std::string TokenFile;
+  // Where Basecamp lives; replaceable so that tests and the demo can use a local fake.
+  std::string APIOrigin;
+  std::string AuthOrigin;
+};
+
+struct App {
+  Config cfg;  // only read after start-up
+
+  // Guards tok and oauthState. Held only to copy, assign, encode or decode in memory: never
+  // across file or network work.
+  mutable std::shared_mutex mu;
+  TokenState tok;
+  std::string oauthState;
+
+  // One outbound client for every request to Basecamp, used from all threads at once.
+  std::shared_ptr<HttpClient> http;
+  const Clock* clock = &Clock::system();
+
+  // Lets one token-file save finish before the next begins, so that overlapping saves cannot
+  // interleave their writes to the temporary file.
+  std::mutex saveMu;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// The tool catalogue that tools/list returns: the same seven entries for every caller, at every
+// moment, connected to Basecamp or not.
+
+#include <boost/json/object.hpp>
+
+#include <string>
+#include <vector>
+
+#include "platform/json_decode.h"
+
+struct Tool {
+  std::string Name;
+  std::string Description;
+  boost::json::object InputSchema;
+  boost::json::object Annotations;
+
+  template <class Self, class Visitor>
+  static void describe(Self& self, Visitor& field) {
+    field("name", self.Name);
+    field("description", self.Description);
+    field("inputSchema", self.InputSchema);
+    field("annotations", self.Annotations, FieldOption::kOmitEmpty);
+  }
+};
+
+std::vector<Tool> tools();
+
+// The encoded result of tools/list ({"tools":[...]}), built once.
+const std::string& toolsListResult();

@@ -1,0 +1,43 @@
+#pragma once
+// tools/call: decodes the call's parameters, picks the tool by its exact name, reads the
+// arguments with their defaults, runs the report and wraps its text or error in a tool result.
+
+#include <boost/json/object.hpp>
+
+#include <string>
+
+#include "connection/app.h"
+#include "mcp/rpc.h"
+#include "platform/context.h"
+
+struct ToolCallParams {
+  std::string Name;
+  boost::json::object Arguments;  // empty when absent or null
+
+  template <class Self, class Visitor>
+  static void describe(Self& self, Visitor& field) {
+    field("name", self.Name);
+    field("arguments", self.Arguments);
+  }
+};
+
+struct TextContent {
+  std::string Type = "text";
+  std::string Text;
+
+  template <class Self, class Visitor>
+  static void describe(Self& self, Visitor& field) {
+    field("type", self.Type);
+    field("text", self.Text);
+  }
+};
+
+// Fails when params is absent, not an object, or holds a name or arguments of the wrong type.
+Result<ToolCallParams> decodeToolCallParams(const RPCRequest& request);
+
+// Runs the named tool. Exactly one of text and error is meaningful.
+Result<std::string> callTool(App& app, const Context& context, const std::string& name,
+                             const boost::json::object& arguments);
+
+// The encoded tool result ({"content":[...],"isError":...}) for a call.
+std::string toolResult(App& app, const Context& context, const ToolCallParams& params);

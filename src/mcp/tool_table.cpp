@@ -1,0 +1,116 @@
+#include "mcp/tool_table.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+ToolArgument projectID() {
+  ToolArgument argument;
+  argument.key = "project_id";
+  argument.kind = ArgumentKind::kInteger;
+  argument.required = true;
+  return argument;
+}
+
+ToolArgument boundedInteger(std::string_view key, std::int64_t fallback, std::int64_t minimum, std::int64_t maximum) {
+  ToolArgument argument;
+  argument.key = key;
+  argument.kind = ArgumentKind::kInteger;
+  argument.integerDefault = fallback;
+  argument.advertiseDefault = true;
+  argument.minimum = minimum;
+  argument.maximum = maximum;
+  return argument;
+}
+
+ToolArgument projectStatus() {
+  ToolArgument argument;
+  argument.key = "status";
+  argument.kind = ArgumentKind::kString;
+  argument.stringDefault = "active";
+  argument.advertiseDefault = true;
+  argument.enumValues = {"active", "archived", "trashed"};
+  return argument;
+}
+
+ToolArgument searchQuery() {
+  ToolArgument argument;
+  argument.key = "query";
+  argument.kind = ArgumentKind::kString;
+  argument.required = true;
+  argument.description = "Partial project name";
+  return argument;
+}
+
+std::vector<ToolDefinition> buildTable() {
+  std::vector<ToolDefinition> table;
+  table.push_back({"basecamp_list_projects", "List visible Basecamp projects. Read-only.",
+                   {projectStatus(), boundedInteger("limit", 50, 1, 100)},
+                   nullptr});
+  table.push_back({"basecamp_find_project", "Find Basecamp projects by partial name. Read-only.",
+                   {searchQuery()},
+                   nullptr});
+  table.push_back({"basecamp_get_open_todos",
+                   "Get incomplete to-dos for a project, including assignees and due dates. Read-only.",
+                   {projectID(), boundedInteger("limit", 100, 1, 200)},
+                   nullptr});
+  table.push_back({"basecamp_get_overdue_todos",
+                   "Get incomplete project to-dos whose due date is before today. Read-only.",
+                   {projectID()},
+                   nullptr});
+  table.push_back({"basecamp_get_recent_messages", "Get recent message-board posts for a project. Read-only.",
+                   {projectID(), boundedInteger("limit", 10, 1, 50)},
+                   nullptr});
+  table.push_back({"basecamp_get_recent_activity", "Get recent activity events for a project. Read-only.",
+                   {projectID(), boundedInteger("days", 7, 1, 90), boundedInteger("limit", 50, 1, 100)},
+                   nullptr});
+  table.push_back({"basecamp_project_status",
+                   "Produce a compact live status snapshot: open/overdue to-dos, recent messages, and recent "
+                   "activity. Read-only.",
+                   {projectID()},
+                   nullptr});
+  return table;
+}
+
+}  // namespace
+
+const std::vector<ToolDefinition>& toolTable() {
+  static const std::vector<ToolDefinition> table = buildTable();
+  return table;
+}
+
+std::int64_t truncateToInteger(const boost::json::value& number) {
+  if (number.is_int64()) return number.get_int64();
+  double d = number.is_uint64() ? static_cast<double>(number.get_uint64()) : number.get_double();
+  d = std::trunc(d);
+  if (std::isnan(d)) return 0;
+  if (d >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+  if (d <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(d);
+}
+
+ToolArguments::ToolArguments(const boost::json::object& given, const std::vector<ToolArgument>& spec) {
+  for (const auto& argument : spec) {
+    Value value{argument.key, argument.integerDefault, std::string(argument.stringDefault)};
+    if (const auto* found = given.if_contains(argument.key)) {
+      if (argument.kind == ArgumentKind::kInteger && found->is_number()) {
+        value.integer = truncateToInteger(*found);
+      } else if (argument.kind == ArgumentKind::kString && found->is_string()) {
+        value.text.assign(found->get_string().data(), found->get_string().size());
+      }
+    }
+    values_.push_back(std::move(value));
+  }
+}
+
+const ToolArguments::Value& ToolArguments::find(std::string_view key) const {
+  for (const auto& value : values_) {
+    if (value.key == key) return value;
+  }
+  static const Value none;
+  return none;
+}
+
+std::int64_t ToolArguments::integer(std::string_view key) const { return find(key).integer; }
+const std::string& ToolArguments::text(std::string_view key) const { return find(key).text; }

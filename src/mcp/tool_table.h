@@ -1,0 +1,65 @@
+#pragma once
+// The seven tools in one table: name, description, arguments with their kinds and defaults, and
+// the report each one runs. The catalogue (tools/list) and the dispatch (tools/call) both read it,
+// so what a client is told and what the server does cannot drift apart.
+
+#include <boost/json/object.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "connection/app.h"
+#include "platform/context.h"
+#include "platform/result.h"
+
+enum class ArgumentKind { kInteger, kString };
+
+struct ToolArgument {
+  std::string_view key;
+  ArgumentKind kind = ArgumentKind::kInteger;
+  std::int64_t integerDefault = 0;
+  std::string_view stringDefault;
+  bool advertiseDefault = false;  // whether the schema shows the default
+  bool required = false;
+  std::optional<std::int64_t> minimum;
+  std::optional<std::int64_t> maximum;
+  std::vector<std::string_view> enumValues;
+  std::string_view description;
+};
+
+// A call's arguments, read by the dispatch rules: an integer from a JSON number (truncated toward
+// zero), a string from a JSON string, the table's default for anything else.
+class ToolArguments {
+ public:
+  ToolArguments(const boost::json::object& given, const std::vector<ToolArgument>& spec);
+  std::int64_t integer(std::string_view key) const;
+  const std::string& text(std::string_view key) const;
+
+ private:
+  struct Value {
+    std::string_view key;
+    std::int64_t integer = 0;
+    std::string text;
+  };
+  const Value& find(std::string_view key) const;
+  std::vector<Value> values_;
+};
+
+using ToolRun = std::function<Result<std::string>(App& app, const Context& context, const ToolArguments& args)>;
+
+struct ToolDefinition {
+  std::string_view name;
+  std::string_view description;
+  std::vector<ToolArgument> arguments;
+  ToolRun run;
+};
+
+// The seven tools in catalogue order.
+const std::vector<ToolDefinition>& toolTable();
+
+// Truncates a JSON number toward zero into 64 signed bits (saturating at the ends of the range).
+std::int64_t truncateToInteger(const boost::json::value& number);

@@ -1,0 +1,15 @@
+#include "platform/http_fetch.h"
+
+Result<FetchedAnswer> fetch(HttpClient& client, const Context& context, const HttpRequest& request,
+                            std::size_t limit) {
+  FetchedAnswer answer;
+  auto sent = client.send(context, request, [&](const HttpResponseHead&, std::string_view chunk) {
+    std::size_t room = limit - answer.body.size();
+    answer.body.append(chunk.substr(0, room));
+    return answer.body.size() < limit;
+  });
+  if (!sent) return sent.error();
+  answer.head = std::move(sent.value().head);
+  answer.bodyError = std::move(sent.value().bodyError);
+  return answer;
+}

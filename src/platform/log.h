@@ -1,0 +1,17 @@
+#pragma once
+// The one process-wide logger: whole lines on standard error, each starting with the local date
+// and time ("2025/06/18 09:05:00 "). Lines from concurrent threads never interleave.
+
+#include <fmt/format.h>
+
+#include <string_view>
+
+void logLine(std::string_view message);
+
+template <class... Args>
+void logf(fmt::format_string<Args...> format, Args&&... args) {
+  logLine(fmt::format(format, std::forward<Args>(args)...));
+}
+
+// Writes the message and ends the process with exit status 1.
+[[noreturn]] void logFatal(std::string_view message);

@@ -1,0 +1,82 @@
+#include "platform/unicode.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace {
+
+// Decodes the character at `i`; an invalid byte yields -1 and a length of one.
+UChar32 decodeAt(std::string_view s, std::size_t i, std::size_t& length) {
+  UChar32 c;
+  int32_t at = static_cast<int32_t>(i);
+  U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), at, static_cast<int32_t>(s.size()), c);
+  if (c < 0) {
+    length = 1;
+    return -1;
+  }
+  length = static_cast<std::size_t>(at) - i;
+  return c;
+}
+
+void appendUtf8(std::string& out, UChar32 c) {
+  uint8_t buf[4];
+  int32_t length = 0;
+  U8_APPEND_UNSAFE(buf, length, c);
+  out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+std::string_view trimSpace(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t length;
+    UChar32 c = decodeAt(text, start, length);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    start += length;
+  }
+  std::size_t end = start;
+  for (std::size_t i = start; i < text.size();) {
+    std::size_t length;
+    UChar32 c = decodeAt(text, i, length);
+    i += length;
+    if (c < 0 || !u_isUWhiteSpace(c)) end = i;
+  }
+  return text.substr(start, end - start);
+}
+
+std::string toLowerSimple(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
+      ++i;
+      continue;
+    }
+    std::size_t length;
+    UChar32 c = decodeAt(text, i, length);
+    if (c < 0) out += text[i];
+    else appendUtf8(out, u_tolower(c));
+    i += length;
+  }
+  return out;
+}
+
+bool equalFold(std::string_view a, std::string_view b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    std::size_t la, lb;
+    UChar32 ca = decodeAt(a, i, la);
+    UChar32 cb = decodeAt(b, j, lb);
+    if (ca < 0 || cb < 0) {
+      if (ca != cb || a[i] != b[j]) return false;
+    } else if (ca != cb && u_foldCase(ca, U_FOLD_CASE_DEFAULT) != u_foldCase(cb, U_FOLD_CASE_DEFAULT)) {
+      return false;
+    }
+    i += la;
+    j += lb;
+  }
+  return i == a.size() && j == b.size();
+}

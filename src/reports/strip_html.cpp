@@ -1,0 +1,290 @@
+#include "reports/strip_html.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "reports/html_entities.h"
+
+// The three steps of stripHTML run fused in one pass over the input: a character reference is
+// decoded where it stands and its expansion goes through the tag and white-space steps at once,
+// without being decoded again. That gives the same text as three separate passes because a
+// reference never contains '<', '>' or a non-ASCII byte, and an expansion is whole UTF-8
+// characters, so it can neither complete nor break a UTF-8 sequence of the text around it.
+
+namespace {
+
+using Byte = unsigned char;
+
+enum ByteClass : std::uint8_t {
+  kText,   // an ASCII character written as it is
+  kBlank,  // ASCII white space: tab, line feed, vertical tab, form feed, carriage return, blank
+  kOpen,   // '<'
+  kClose,  // '>'
+  kAmp,    // '&'
+  kHigh,   // 0x80 to 0xFF: part of a multi-byte character, or an invalid byte
+};
+
+constexpr std::array<ByteClass, 256> makeByteClasses() {
+  std::array<ByteClass, 256> classes{};
+  for (int b = 0; b < 256; ++b) classes[b] = b >= 0x80 ? kHigh : kText;
+  for (Byte b : {'\t', '\n', '\v', '\f', '\r', ' '}) classes[b] = kBlank;
+  classes['<'] = kOpen;
+  classes['>'] = kClose;
+  classes['&'] = kAmp;
+  return classes;
+}
+
+constexpr std::array<ByteClass, 256> kByteClasses = makeByteClasses();
+
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
+
+// HTML5: numeric references to 0x80-0x9F stand for these characters (windows-1252).
+constexpr char32_t kWindows1252[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+bool inRange(Byte b, Byte low, Byte high) { return b >= low && b <= high; }
+
+// The length of the well-formed UTF-8 sequence at p (2 to 4; p[0] >= 0x80) with its code point
+// in *cp, or 0 when p[0] does not begin one (Unicode Table 3-7).
+int decodeMultiByte(const Byte* p, const Byte* end, char32_t* cp) {
+  const std::ptrdiff_t avail = end - p;
+  const Byte b0 = p[0];
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    if (avail < 2 || !inRange(p[1], 0x80, 0xBF)) return 0;
+    *cp = (char32_t{b0} & 0x1F) << 6 | (p[1] & 0x3F);
+    return 2;
+  }
+  if (b0 >= 0xE0 && b0 <= 0xEF) {
+    const Byte low = b0 == 0xE0 ? 0xA0 : 0x80;
+    const Byte high = b0 == 0xED ? 0x9F : 0xBF;
+    if (avail < 3 || !inRange(p[1], low, high) || !inRange(p[2], 0x80, 0xBF)) return 0;
+    *cp = (char32_t{b0} & 0x0F) << 12 | (char32_t{p[1]} & 0x3F) << 6 | (p[2] & 0x3F);
+    return 3;
+  }
+  if (b0 >= 0xF0 && b0 <= 0xF4) {
+    const Byte low = b0 == 0xF0 ? 0x90 : 0x80;
+    const Byte high = b0 == 0xF4 ? 0x8F : 0xBF;
+    if (avail < 4 || !inRange(p[1], low, high) || !inRange(p[2], 0x80, 0xBF) ||
+        !inRange(p[3], 0x80, 0xBF)) {
+      return 0;
+    }
+    *cp = (char32_t{b0} & 0x07) << 18 | (char32_t{p[1]} & 0x3F) << 12 |
+          (char32_t{p[2]} & 0x3F) << 6 | (p[3] & 0x3F);
+    return 4;
+  }
+  return 0;
+}
+
+// The White_Space characters at or above U+0080.
+bool isHighWhiteSpace(char32_t cp) {
+  if (cp < 0x1680) return cp == 0x85 || cp == 0xA0;
+  return cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
+         cp == 0x202F || cp == 0x205F || cp == 0x3000;
+}
+
+// Writes the UTF-8 of cp (a scalar value) to out, which has room for 4 bytes; returns the length.
+std::size_t encodeUtf8(char32_t cp, char* out) {
+  if (cp < 0x80) {
+    out[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | cp >> 6);
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | cp >> 12);
+    out[1] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | cp >> 18);
+  out[1] = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+  out[2] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+// The HTML5 replacement rules for the value of a numeric reference.
+char32_t numericReferenceCharacter(std::uint32_t value) {
+  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return kReplacement;
+  if (value >= 0x80 && value <= 0x9F) return kWindows1252[value - 0x80];
+  return value;
+}
+
+int digitValue(char c, bool hex) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (!hex) return -1;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool isAsciiAlnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+struct Reference {
+  std::size_t length = 0;  // bytes after the '&' that the reference spans; 0: no reference
+  std::string_view utf8;   // its expansion
+};
+
+// rest: the text after "&", beginning with '#'. scratch: room for 4 bytes of the expansion.
+Reference matchNumericReference(std::string_view rest, char* scratch) {
+  std::size_t i = 1;
+  const bool hex = i < rest.size() && (rest[i] == 'x' || rest[i] == 'X');
+  if (hex) ++i;
+  const std::size_t firstDigit = i;
+  std::uint32_t value = 0;
+  for (int d; i < rest.size() && (d = digitValue(rest[i], hex)) >= 0; ++i) {
+    if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+  }
+  if (i == firstDigit) return {};
+  if (i < rest.size() && rest[i] == ';') ++i;
+  return {i, {scratch, encodeUtf8(numericReferenceCharacter(value), scratch)}};
+}
+
+// rest: the text after "&". The name with its ';', else the longest legacy name it begins with.
+Reference matchNamedReference(std::string_view rest) {
+  constexpr std::size_t kLongestName = 32;  // "CounterClockwiseContourIntegral;"
+  std::size_t run = 0;
+  while (run < rest.size() && run < kLongestName && isAsciiAlnum(rest[run])) ++run;
+  if (run == 0) return {};
+  if (run < rest.size() && rest[run] == ';') {
+    const std::string_view utf8 = findHtmlEntity(rest.substr(0, run + 1));
+    if (!utf8.empty()) return {run + 1, utf8};
+  }
+  const HtmlEntityMatch legacy = longestLegacyHtmlEntity(rest.substr(0, run));
+  return {legacy.length, legacy.utf8};
+}
+
+Reference matchReference(std::string_view rest, char* scratch) {
+  if (!rest.empty() && rest[0] == '#') return matchNumericReference(rest, scratch);
+  return matchNamedReference(rest);
+}
+
+// The state of steps 2 and 3 while the text goes through.
+class Stripper {
+ public:
+  explicit Stripper(std::size_t capacity) { out_.reserve(capacity); }
+
+  // Feeds text through steps 2 and 3; decodes its references first (step 1) when asked.
+  void feed(const Byte* p, const Byte* end, bool decodeReferences) {
+    while (p < end) {
+      p = inTag_ ? skipTag(p, end) : copyText(p, end);
+      if (p < end) p = special(p, end, decodeReferences);
+    }
+  }
+
+  std::string take() { return std::move(out_); }
+
+ private:
+  // Outside a tag: writes the run of characters at p that are neither white space, '<', '>',
+  // '&' nor invalid; returns where it stopped.
+  const Byte* copyText(const Byte* p, const Byte* end) {
+    const Byte* run = p;
+    while (p < end) {
+      const ByteClass c = kByteClasses[*p];
+      if (c == kText) {
+        ++p;
+        continue;
+      }
+      char32_t cp = 0;
+      const int n = c == kHigh ? decodeMultiByte(p, end, &cp) : 0;
+      if (n == 0 || isHighWhiteSpace(cp)) break;
+      p += n;
+    }
+    write(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+    return p;
+  }
+
+  // Inside a tag every character is dropped; only '>' and a reference (that may stand for '>')
+  // matter, and neither can be part of a multi-byte sequence.
+  const Byte* skipTag(const Byte* p, const Byte* end) {
+    while (p < end && *p != '>' && *p != '&') ++p;
+    return p;
+  }
+
+  // Handles the one character at p that copyText or skipTag stopped at; returns what follows.
+  const Byte* special(const Byte* p, const Byte* end, bool decodeReferences) {
+    char32_t cp = 0;
+    switch (kByteClasses[*p]) {
+      case kBlank:
+        blank();
+        return p + 1;
+      case kOpen:
+        inTag_ = true;
+        return p + 1;
+      case kClose:
+        inTag_ = false;
+        return p + 1;
+      case kAmp:
+        if (decodeReferences) return reference(p, end);
+        break;
+      case kHigh:
+        if (const int n = decodeMultiByte(p, end, &cp); n > 0) {
+          if (isHighWhiteSpace(cp)) {
+            blank();
+          } else {
+            write(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
+          }
+          return p + n;
+        }
+        write(kReplacementUtf8, 3);
+        return p + 1;
+      case kText:
+        break;
+    }
+    // A plain character, or a '&' that is not to be decoded.
+    write(reinterpret_cast<const char*>(p), 1);
+    return p + 1;
+  }
+
+  // p points at '&': decodes the reference there, or writes the '&' as text.
+  const Byte* reference(const Byte* p, const Byte* end) {
+    char scratch[4];
+    const std::string_view rest(reinterpret_cast<const char*>(p + 1),
+                                static_cast<std::size_t>(end - p - 1));
+    const Reference ref = matchReference(rest, scratch);
+    if (ref.length == 0) {
+      write("&", 1);
+      return p + 1;
+    }
+    const auto* expansion = reinterpret_cast<const Byte*>(ref.utf8.data());
+    feed(expansion, expansion + ref.utf8.size(), false);
+    return p + 1 + ref.length;
+  }
+
+  void blank() {
+    if (!inTag_) pendingBlank_ = true;
+  }
+
+  // Writes characters that are not white space, after the blank that stands for the white space
+  // before them.
+  void write(const char* text, std::size_t n) {
+    if (inTag_ || n == 0) return;
+    if (pendingBlank_ && !out_.empty()) out_.push_back(' ');
+    pendingBlank_ = false;
+    out_.append(text, n);
+  }
+
+  std::string out_;
+  bool inTag_ = false;
+  bool pendingBlank_ = false;  // white space seen since the last character written
+};
+
+}  // namespace
+
+std::string stripHTML(std::string_view html) {
+  Stripper stripper(html.size());
+  const auto* begin = reinterpret_cast<const Byte*>(html.data());
+  stripper.feed(begin, begin + html.size(), true);
+  return stripper.take();
+}

@@ -1,0 +1,82 @@
+#include "server/deadline_socket.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+int millisecondsUntil(DeadlineSocket::TimePoint deadline) {
+  if (deadline == DeadlineSocket::TimePoint::max()) return -1;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30));
+}
+
+boost::system::error_code lastError() { return {errno, boost::system::system_category()}; }
+
+}  // namespace
+
+bool DeadlineSocket::waitFor(short events, TimePoint deadline, boost::system::error_code& ec) {
+  for (;;) {
+    pollfd p{fd_, events, 0};
+    int ready = ::poll(&p, 1, millisecondsUntil(deadline));
+    if (ready > 0) return true;
+    if (ready == 0) {
+      ec = boost::asio::error::timed_out;
+      return false;
+    }
+    if (errno != EINTR) {
+      ec = lastError();
+      return false;
+    }
+  }
+}
+
+bool DeadlineSocket::waitReadable(TimePoint deadline) {
+  boost::system::error_code ec;
+  return waitFor(POLLIN, deadline, ec);
+}
+
+std::size_t DeadlineSocket::readSome(void* data, std::size_t size, boost::system::error_code& ec) {
+  ec = {};
+  for (;;) {
+    ssize_t n = ::recv(fd_, data, size, MSG_DONTWAIT);
+    if (n > 0) return static_cast<std::size_t>(n);
+    if (n == 0) {
+      ec = boost::asio::error::eof;
+      break;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      ec = lastError();
+      break;
+    }
+    if (!waitFor(POLLIN, readDeadline_, ec)) break;
+  }
+  failed_ = true;
+  return 0;
+}
+
+std::size_t DeadlineSocket::writeSome(const void* data, std::size_t size, boost::system::error_code& ec) {
+  ec = {};
+  for (;;) {
+    ssize_t n = ::send(fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      ec = lastError();
+      break;
+    }
+    if (!waitFor(POLLOUT, writeDeadline_, ec)) break;
+  }
+  failed_ = true;
+  return 0;
+}
+
+void DeadlineSocket::close() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+}

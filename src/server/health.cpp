@@ -1,0 +1,47 @@
+#include "server/health.h"
+
+#include <ctime>
+
+#include "platform/write_json.h"
+
+namespace {
+
+struct HealthReply {
+  std::string account;
+  bool connected = false;
+  bool ok = true;
+  std::string service = "quillmere-mcp-readonly";
+  std::string time;
+
+  // Written in sorted key order, as every JSON object of the server is.
+  template <class Self, class Visitor>
+  static void describe(Self& self, Visitor& field) {
+    field("account", self.account);
+    field("connected", self.connected);
+    field("ok", self.ok);
+    field("service", self.service);
+    field("time", self.time);
+  }
+};
+
+std::string utcTimestamp(std::chrono::system_clock::time_point now) {
+  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+}  // namespace
+
+void health(App& app, Response& response, const Request&) {
+  HealthReply reply;
+  {
+    std::shared_lock lock(app.mu);
+    reply.connected = !app.tok.AccessToken.empty() && app.tok.AccountID != 0;
+    reply.account = app.tok.AccountName;
+  }
+  reply.time = utcTimestamp(app.clock->now());
+  writeJSON(response, 200, reply);
+}

@@ -1,0 +1,36 @@
+// Quillmere: a read-only MCP server for one Basecamp account.
+// Reads its settings from the environment, loads the token file and serves HTTP on 127.0.0.1.
+
+#include <curl/curl.h>
+
+#include "connection/app.h"
+#include "connection/oauth.h"
+#include "mcp/endpoint.h"
+#include "platform/curl_http_client.h"
+#include "platform/log.h"
+#include "server/config.h"
+#include "server/health.h"
+#include "server/http_server.h"
+#include "server/request_log.h"
+#include "server/router.h"
+
+int main() {
+  App app;
+  app.cfg = readConfig(processEnvironment());
+  app.http = makeCurlHttpClient();
+  (void)loadToken(app);  // a missing or broken token file leaves the server not connected
+
+  Router router;
+  router.handle("/health", [&app](Response& w, const Request& r) { health(app, w, r); });
+  router.handle("/oauth/start", [&app](Response& w, const Request& r) { oauthStart(app, w, r); });
+  router.handle("/oauth/callback", [&app](Response& w, const Request& r) { oauthCallback(app, w, r); });
+  router.handle("/mcp", [&app](Response& w, const Request& r) { mcp(app, w, r); });
+  Handler handler = logRequests([&router](Response& w, const Request& r) { router(w, r); });
+
+  std::string address = "127.0.0.1:" + app.cfg.Port;
+  logf("Quillmere read-only MCP listening on {}", address);
+  logf("Health: {}/health", app.cfg.PublicURL);
+  auto listener = listenLoopback(app.cfg.Port);
+  if (!listener) logFatal(listener.error().text);
+  logFatal(serve(listener.value(), handler).text);
+}
