@@ -3,6 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include "reports/message_reports.h"
+#include "reports/project_reports.h"
+#include "reports/status_report.h"
+#include "reports/todo_reports.h"
+
 namespace {
 
 ToolArgument projectID() {
@@ -47,29 +52,44 @@ std::vector<ToolDefinition> buildTable() {
   std::vector<ToolDefinition> table;
   table.push_back({"basecamp_list_projects", "List visible Basecamp projects. Read-only.",
                    {projectStatus(), boundedInteger("limit", 50, 1, 100)},
-                   nullptr});
+                   [](App& app, const Context& context, const ToolArguments& args) {
+                     return toolListProjects(app, context, args.text("status"), args.integer("limit"));
+                   }});
   table.push_back({"basecamp_find_project", "Find Basecamp projects by partial name. Read-only.",
                    {searchQuery()},
-                   nullptr});
+                   [](App& app, const Context& context, const ToolArguments& args) {
+                     return toolFindProject(app, context, args.text("query"));
+                   }});
   table.push_back({"basecamp_get_open_todos",
                    "Get incomplete to-dos for a project, including assignees and due dates. Read-only.",
                    {projectID(), boundedInteger("limit", 100, 1, 200)},
-                   nullptr});
+                   [](App& app, const Context& context, const ToolArguments& args) {
+                     return toolTodos(app, context, args.integer("project_id"), false, args.integer("limit"));
+                   }});
   table.push_back({"basecamp_get_overdue_todos",
                    "Get incomplete project to-dos whose due date is before today. Read-only.",
                    {projectID()},
-                   nullptr});
+                   [](App& app, const Context& context, const ToolArguments& args) {
+                     return toolTodos(app, context, args.integer("project_id"), true, 200);
+                   }});
   table.push_back({"basecamp_get_recent_messages", "Get recent message-board posts for a project. Read-only.",
                    {projectID(), boundedInteger("limit", 10, 1, 50)},
-                   nullptr});
+                   [](App& app, const Context& context, const ToolArguments& args) {
+                     return toolMessages(app, context, args.integer("project_id"), args.integer("limit"));
+                   }});
   table.push_back({"basecamp_get_recent_activity", "Get recent activity events for a project. Read-only.",
                    {projectID(), boundedInteger("days", 7, 1, 90), boundedInteger("limit", 50, 1, 100)},
-                   nullptr});
+                   [](App& app, const Context& context, const ToolArguments& args) {
+                     return toolActivity(app, context, args.integer("project_id"), args.integer("days"),
+                                         args.integer("limit"));
+                   }});
   table.push_back({"basecamp_project_status",
                    "Produce a compact live status snapshot: open/overdue to-dos, recent messages, and recent "
                    "activity. Read-only.",
                    {projectID()},
-                   nullptr});
+                   [](App& app, const Context& context, const ToolArguments& args) {
+                     return toolStatus(app, context, args.integer("project_id"));
+                   }});
   return table;
 }
 

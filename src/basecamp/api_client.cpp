@@ -1,0 +1,132 @@
+#include "basecamp/api_client.h"
+
+#include <fmt/format.h>
+
+#include "connection/token_state.h"
+#include "connection/valid_token.h"
+#include "platform/http_client.h"
+#include "platform/json_parse.h"
+#include "platform/unicode.h"
+
+namespace {
+
+HttpRequest apiRequest(const App& app, const std::string& url, const std::string& accessToken) {
+  return HttpRequest{"GET", url,
+                     {{"Authorization", "Bearer " + accessToken},
+                      {"User-Agent", app.cfg.UserAgent},
+                      {"Accept", "application/json"}},
+                     ""};
+}
+
+bool success(const HttpResponseHead& head) { return head.status >= 200 && head.status <= 299; }
+
+Error refusal(const HttpResponseHead& head, std::string_view body) {
+  return makeError(fmt::format("Basecamp {}: {}", head.statusText(), body));
+}
+
+// One page: the body decoded as it streams in when the answer is a success, kept as text
+// (for the error) otherwise. Reading stops quietly at the page size limit.
+struct PageReader {
+  JsonStreamParser parser;
+  std::optional<Error> parseError;
+  std::string errorBody;
+  std::size_t bytesRead = 0;
+
+  bool consume(const HttpResponseHead& head, std::string_view chunk) {
+    chunk = chunk.substr(0, kPageSizeLimit - bytesRead);
+    bytesRead += chunk.size();
+    if (!success(head)) {
+      errorBody.append(chunk);
+    } else if (Status written = parser.write(chunk); !written) {
+      parseError = written.error();
+      return false;
+    }
+    return bytesRead < kPageSizeLimit;
+  }
+};
+
+// A page must be exactly one JSON array (or null, which holds no elements).
+Result<boost::json::value> finishPage(PageReader& reader) {
+  if (reader.parseError) return *reader.parseError;
+  auto value = reader.parser.finish();
+  if (!value) return value.error();
+  if (!value.value().is_array() && !value.value().is_null()) {
+    return makeError("JSON: a page of a collection is not an array");
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string accountURL(const App& app, std::string_view path) {
+  return fmt::format("{}/{}{}", app.cfg.APIOrigin, accountID(app), path);
+}
+
+Status fetchDocument(App& app, const Context& context, const std::string& url,
+                     const std::function<Status(const boost::json::value&)>& decode) {
+  auto token = validToken(app, context);
+  if (!token) return token.error();
+  JsonStreamParser parser;
+  std::optional<Error> parseError;
+  std::string excerpt;
+  auto sent = app.http->send(context, apiRequest(app, url, token.value()),
+                             [&](const HttpResponseHead& head, std::string_view chunk) {
+                               if (!success(head)) {
+                                 excerpt.append(chunk.substr(0, kErrorExcerptLimit - excerpt.size()));
+                                 return excerpt.size() < kErrorExcerptLimit;
+                               }
+                               if (Status written = parser.write(chunk); !written) {
+                                 parseError = written.error();
+                                 return false;
+                               }
+                               return !parser.done();  // whatever follows the document is not read
+                             });
+  if (!sent) return sent.error();
+  const HttpResponse& response = sent.value();
+  if (!success(response.head)) return refusal(response.head, excerpt);
+  if (parseError) return *parseError;
+  if (response.bodyError && !parser.done()) return *response.bodyError;
+  auto document = parser.finish();
+  if (!document) return document.error();
+  return decode(document.value());
+}
+
+Status fetchPages(App& app, const Context& context, const std::string& url, std::int64_t pageLimit,
+                  const std::function<Status(const boost::json::array&)>& onPage) {
+  std::string next = url;
+  for (std::int64_t pages = 0; !next.empty() && pages < pageLimit; ++pages) {
+    auto token = validToken(app, context);
+    if (!token) return token.error();
+    PageReader reader;
+    auto sent = app.http->send(context, apiRequest(app, next, token.value()),
+                               [&reader](const HttpResponseHead& head, std::string_view chunk) {
+                                 return reader.consume(head, chunk);
+                               });
+    if (!sent) return sent.error();
+    const HttpResponse& response = sent.value();
+    if (response.bodyError) return *response.bodyError;
+    if (!success(response.head)) return refusal(response.head, reader.errorBody);
+    auto page = finishPage(reader);
+    if (!page) return page.error();
+    if (page.value().is_array()) {
+      if (Status handled = onPage(page.value().get_array()); !handled) return handled;
+    }
+    next = parseNext(response.head.header("Link"));
+  }
+  return {};
+}
+
+std::string parseNext(std::string_view linkHeader) {
+  while (true) {
+    std::size_t comma = linkHeader.find(',');
+    std::string_view piece = linkHeader.substr(0, comma);
+    std::size_t open = piece.find('<');
+    std::size_t close = piece.find('>');
+    if (piece.find("rel=\"next\"") != std::string_view::npos && open != std::string_view::npos &&
+        close != std::string_view::npos && close > open) {
+      return std::string(trimSpace(piece.substr(open + 1, close - open - 1)));
+    }
+    if (comma == std::string_view::npos) return "";
+    linkHeader.remove_prefix(comma + 1);
+  }
+}

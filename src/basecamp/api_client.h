@@ -1,0 +1,70 @@
+#pragma once
+// Reading Basecamp: one JSON document, or a JSON array spread over pages linked by their `Link`
+// headers. Every request carries a fresh access token from validToken, the configured User-Agent
+// and "Accept: application/json"; every failure comes back as one error.
+
+#include <boost/json/array.hpp>
+#include <boost/json/value.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "connection/app.h"
+#include "platform/context.h"
+#include "platform/json_decode.h"
+
+// At most this much of an error answer's body goes into the error text of a document fetch.
+inline constexpr std::size_t kErrorExcerptLimit = 8192;
+// At most this much of each page's body is read; a longer page then fails to decode.
+inline constexpr std::size_t kPageSizeLimit = 20 * 1024 * 1024;
+
+// The account-relative address: API origin, "/", account ID, path.
+std::string accountURL(const App& app, std::string_view path);
+
+// Fetches one document and hands it, parsed while it streams in, to `decode`.
+Status fetchDocument(App& app, const Context& context, const std::string& url,
+                     const std::function<Status(const boost::json::value&)>& decode);
+
+// Fetches up to `pageLimit` pages, handing each page's array to `onPage` in order.
+Status fetchPages(App& app, const Context& context, const std::string& url, std::int64_t pageLimit,
+                  const std::function<Status(const boost::json::array&)>& onPage);
+
+// The address of the next page in a Link header value, or "".
+std::string parseNext(std::string_view linkHeader);
+
+template <class T>
+Status getAbsolute(App& app, const Context& context, const std::string& url, T& target) {
+  return fetchDocument(app, context, url, [&](const boost::json::value& v) { return decodeJson(v, target); });
+}
+
+template <class T>
+Status getJSON(App& app, const Context& context, std::string_view path, T& target) {
+  return getAbsolute(app, context, accountURL(app, path), target);
+}
+
+// Decodes every element of every page into records. On error the target is left as it was; when
+// no element arrived at all, too.
+template <class T>
+Status getAllAbsolute(App& app, const Context& context, const std::string& url, std::vector<T>& target,
+                      std::int64_t pageLimit) {
+  std::vector<T> collected;
+  Status fetched = fetchPages(app, context, url, pageLimit, [&](const boost::json::array& page) -> Status {
+    collected.reserve(collected.size() + page.size());
+    for (const auto& element : page) {
+      if (Status decoded = decodeJson(element, collected.emplace_back()); !decoded) return decoded;
+    }
+    return {};
+  });
+  if (!fetched) return fetched;
+  if (!collected.empty()) target = std::move(collected);
+  return {};
+}
+
+template <class T>
+Status getAll(App& app, const Context& context, std::string_view path, std::vector<T>& target,
+              std::int64_t pageLimit) {
+  return getAllAbsolute(app, context, accountURL(app, path), target, pageLimit);
+}

@@ -1,0 +1,38 @@
+#include "reports/local_time.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace {
+
+// Far beyond any useful window, and small enough for the calendar functions.
+constexpr std::int64_t kMaxDays = 3'000'000;
+
+std::tm localParts(std::time_t at) {
+  std::tm parts{};
+  ::localtime_r(&at, &parts);
+  return parts;
+}
+
+std::string format(const std::tm& parts, const char* pattern) {
+  char text[64];
+  std::size_t n = std::strftime(text, sizeof text, pattern, &parts);
+  return std::string(text, n);
+}
+
+}  // namespace
+
+std::string localDate(const Clock& clock) {
+  return format(localParts(static_cast<std::time_t>(clock.unixSeconds())), "%Y-%m-%d");
+}
+
+std::string utcDaysAgo(const Clock& clock, std::int64_t days) {
+  days = std::clamp(days, -kMaxDays, kMaxDays);
+  std::tm parts = localParts(static_cast<std::time_t>(clock.unixSeconds()));
+  parts.tm_mday -= static_cast<int>(days);
+  parts.tm_isdst = -1;  // let the calendar decide whether summer time applies on that day
+  std::time_t start = std::mktime(&parts);
+  std::tm utc{};
+  ::gmtime_r(&start, &utc);
+  return format(utc, "%Y-%m-%dT%H:%M:%SZ");
+}
