@@ -2,6 +2,7 @@
 
     srv = Server(env={"MCP_API_KEY": "k"}, token={"access_token": "a", "account_id": 1})
     srv.start()                      # temp working directory, free port, waits for /health
+                                     # (that probe is the first request in the log)
     reply = srv.request("GET", "/health")
     status, doc = srv.rpc("ping", id=1)
     srv.stop()

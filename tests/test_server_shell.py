@@ -1,0 +1,296 @@
+"""The service shell through the real binary: configuration defaults, routing, the HTTP server's
+handling of odd requests, the request log and listen failures."""
+
+import re
+import select
+import socket
+import time
+import unittest
+import urllib.parse
+from datetime import datetime
+
+from fake_basecamp import FakeBasecamp
+from harness import LOG_LINE, Server, free_port, read_response
+
+NOT_FOUND = b"404 page not found\n"
+DURATION = r"0s|[1-9]\d{0,2}ms|(?:\d+h)?(?:\d+m)?\d+(?:\.\d{0,2}[1-9])?s"
+
+
+def redirect_uri_of(location):
+    query = urllib.parse.urlsplit(location).query
+    return urllib.parse.parse_qs(query)["redirect_uri"][0]
+
+
+class ConfigurationTest(unittest.TestCase):
+    def test_public_url_and_redirect_defaults(self):
+        cases = [  # name, env, health line, redirect URI
+            ("defaults", {}, "Health: http://127.0.0.1:3100/health",
+             "http://127.0.0.1:3100/oauth/callback"),
+            ("empty PUBLIC_URL counts as unset", {"PUBLIC_URL": ""},
+             "Health: http://127.0.0.1:3100/health", "http://127.0.0.1:3100/oauth/callback"),
+            ("two trailing slashes go", {"PUBLIC_URL": "https://mcp.example.test:8443//"},
+             "Health: https://mcp.example.test:8443/health",
+             "https://mcp.example.test:8443/oauth/callback"),
+            ("a path keeps its inner slashes", {"PUBLIC_URL": "http://h.test/a//b/"},
+             "Health: http://h.test/a//b/health", "http://h.test/a//b/oauth/callback"),
+            ("only slashes become empty", {"PUBLIC_URL": "///"}, "Health: /health", "/oauth/callback"),
+            ("explicit redirect used unchanged",
+             {"PUBLIC_URL": "http://h.test/", "BASECAMP_REDIRECT_URI": "http://cb.test/back/"},
+             "Health: http://h.test/health", "http://cb.test/back/"),
+            ("empty redirect counts as unset", {"BASECAMP_REDIRECT_URI": ""},
+             "Health: http://127.0.0.1:3100/health", "http://127.0.0.1:3100/oauth/callback"),
+        ]
+        for name, env, health_line, redirect in cases:
+            with self.subTest(name):
+                env = {"BASECAMP_CLIENT_ID": "cid", "BASECAMP_CLIENT_SECRET": "cs", **env}
+                with Server(env=env) as srv:
+                    msgs = srv.log_messages()
+                    self.assertEqual(msgs[:2], [
+                        f"Quillmere read-only MCP listening on 127.0.0.1:{srv.port}", health_line])
+                    reply = srv.request("GET", "/oauth/start")
+                    self.assertEqual(reply.status, 302)
+                    self.assertEqual(redirect_uri_of(reply.header("Location")), redirect)
+
+    def test_port_set_public_url_unset_still_names_3100(self):
+        with Server(env={"BASECAMP_CLIENT_ID": "cid", "BASECAMP_CLIENT_SECRET": "cs"}) as srv:
+            self.assertNotEqual(srv.port, 3100)
+            self.assertEqual(srv.log_messages()[1], "Health: http://127.0.0.1:3100/health")
+            location = srv.request("GET", "/oauth/start").header("Location")
+            self.assertIn("redirect_uri=http%3A%2F%2F127.0.0.1%3A3100%2Foauth%2Fcallback&", location)
+
+    def test_start_up_lines_are_timestamped_local_time(self):
+        with Server() as srv:
+            lines = srv.log_lines()
+            for line in lines[:2]:
+                m = LOG_LINE.match(line)
+                self.assertIsNotNone(m, line)
+                stamp = datetime.strptime(m.group(1), "%Y/%m/%d %H:%M:%S")
+                self.assertLess(abs((datetime.now() - stamp).total_seconds()), 60)
+
+
+class RoutingTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.srv = Server().start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.srv.stop()
+
+    def test_unregistered_paths_get_404(self):
+        for target in ["/health/", "/mcp/", "/HEALTH", "/Mcp", "/", "/oauth", "/oauth/start/",
+                       "/health.json", "/mcpx", "/nowhere?key=1"]:
+            for method in ["GET", "POST"]:
+                with self.subTest(target=target, method=method):
+                    reply = self.srv.request(method, target, body=b"" if method == "POST" else None)
+                    self.assertEqual(reply.status, 404)
+                    self.assertEqual(reply.body, NOT_FOUND)
+                    self.assertTrue(reply.header("Content-Type", "").startswith("text/plain"))
+
+    def test_registered_paths_ignore_the_query(self):
+        reply = self.srv.request("GET", "/health?x=1&y=%2F")
+        self.assertEqual(reply.status, 200)
+        self.assertTrue(reply.json()["ok"])
+
+    def test_non_canonical_paths_redirect_with_the_query_kept(self):
+        cases = [  # target, Location
+            ("//mcp", "/mcp"),
+            ("//mcp?key=a+b&x=%2F", "/mcp?key=a+b&x=%2F"),
+            ("/./health", "/health"),
+            ("/x/../mcp", "/mcp"),
+            ("/health//", "/health/"),
+            ("//nowhere", "/nowhere"),
+        ]
+        for target, location in cases:
+            for method in ["GET", "POST", "FOO"]:
+                with self.subTest(target=target, method=method):
+                    reply = self.srv.request(method, target, body=b"{}" if method == "POST" else None)
+                    self.assertEqual(reply.status, 301)
+                    self.assertEqual(reply.header("Location"), location)
+
+    def test_connect_is_not_redirected(self):
+        with self.srv.raw_socket() as s:
+            s.sendall(b"CONNECT //mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n")
+            status, headers, body = read_response(s)
+        self.assertNotIn(" 301 ", status + " ")
+        self.assertNotIn("location", headers)
+        self.assertEqual(status, "HTTP/1.1 404 Not Found")
+        self.assertEqual(body, NOT_FOUND)
+
+    def test_any_method_token_is_routed(self):
+        for method in ["FOO", "DELETE", "PATCH", "PUT", "OPTIONS", "X-CUSTOM"]:
+            with self.subTest(method=method):
+                reply = self.srv.request(method, "/health")
+                self.assertEqual(reply.status, 200)
+                self.assertEqual(reply.json()["service"], "quillmere-mcp-readonly")
+                # /mcp tests the method itself: anything but GET and POST is 405.
+                self.assertEqual(self.srv.request(method, "/mcp").status, 405)
+
+    def test_head_gets_the_get_headers_and_no_body(self):
+        for target, status in [("/health", 200), ("/nowhere", 404)]:
+            with self.subTest(target=target):
+                get = self.srv.request("GET", target)
+                with self.srv.raw_socket() as s:
+                    s.sendall(f"HEAD {target} HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n".encode())
+                    raw = b""
+                    while True:
+                        data = s.recv(65536)
+                        if not data:
+                            break
+                        raw += data
+                head, _, rest = raw.partition(b"\r\n\r\n")
+                self.assertEqual(rest, b"", "HEAD answer carried a body")
+                lines = head.decode().split("\r\n")
+                self.assertTrue(lines[0].startswith(f"HTTP/1.1 {status} "), lines[0])
+                headers = {k.strip().lower(): v.strip() for k, _, v in (l.partition(":") for l in lines[1:])}
+                self.assertEqual(headers.get("content-type"), get.header("Content-Type"))
+                if "content-length" in headers:
+                    self.assertEqual(headers["content-length"], str(len(get.body)))
+
+    def test_expect_100_continue_is_answered_before_the_body(self):
+        body = b'{"jsonrpc":"2.0","id":"e","method":"ping"}'
+        with self.srv.raw_socket(timeout=5) as s:
+            s.sendall(b"POST /mcp HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                      b"Expect: 100-continue\r\nContent-Length: %d\r\n\r\n" % len(body))
+            start = time.monotonic()
+            interim = b""
+            while b"\r\n\r\n" not in interim:
+                data = s.recv(1)  # one byte at a time: nothing past the interim answer is consumed
+                self.assertTrue(data, "connection closed before the interim answer")
+                interim += data
+            self.assertLess(time.monotonic() - start, 5)
+            self.assertTrue(interim.startswith(b"HTTP/1.1 100 Continue\r\n"), interim)
+            s.sendall(body)
+            status, headers, reply = read_response(s)
+        self.assertEqual(status, "HTTP/1.1 200 OK")
+        self.assertEqual(reply, b'{"jsonrpc":"2.0","id":"e","result":{}}\n')
+
+    def test_malformed_requests_get_400_and_the_server_keeps_serving(self):
+        cases = [
+            b"GARBAGE\r\n\r\n",
+            b"GET /health\r\n\r\n",
+            b"GET /health HTTP/1.1\r\nNo colon here\r\n\r\n",
+            b"GET /health HTTP/1.1\r\nContent-Length: abc\r\n\r\n",
+            b"GET /health HTTP/1.1\r\nHost: x\r\nBad Name: 1\r\n\r\n",
+        ]
+        for raw in cases:
+            with self.subTest(raw=raw):
+                answer = self.srv.raw(raw)
+                self.assertTrue(answer.startswith(b"HTTP/1.1 400 "), answer[:80])
+                self.assertEqual(self.srv.request("GET", "/health").status, 200)
+
+    def test_oversized_header_is_refused_and_the_server_keeps_serving(self):
+        head = b"GET /health HTTP/1.1\r\nHost: x\r\nX-Big: "
+        answer = b""
+        with self.srv.raw_socket(timeout=5) as s:
+            s.sendall(head)
+            chunk = b"a" * 16384
+            try:
+                for _ in range(2 * 1024 * 1024 // len(chunk)):  # at most 2 MiB of header
+                    if select.select([s], [], [], 0)[0]:
+                        break
+                    s.sendall(chunk)
+                else:
+                    s.sendall(b"\r\n\r\n")
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            try:
+                while True:
+                    data = s.recv(65536)
+                    if not data:
+                        break
+                    answer += data
+            except (ConnectionResetError, socket.timeout):
+                pass
+        self.assertTrue(answer.startswith(b"HTTP/1.1 431 "), answer[:80])
+        self.assertEqual(self.srv.request("GET", "/health").status, 200)
+
+    def test_keep_alive_serves_several_requests_on_one_connection(self):
+        conn = self.srv.connect()
+        self.addCleanup(conn.close)
+        first = self.srv.request("GET", "/health", conn=conn)
+        sock = conn.sock
+        second = self.srv.request("POST", "/mcp", body=b'{"id":2,"method":"ping"}', conn=conn)
+        third = self.srv.request("GET", "/nowhere", conn=conn)
+        self.assertIs(conn.sock, sock, "the connection was not kept alive")
+        self.assertEqual([first.status, second.status, third.status], [200, 200, 404])
+        self.assertEqual(second.body, b'{"jsonrpc":"2.0","id":2,"result":{}}\n')
+
+
+class RequestLogTest(unittest.TestCase):
+    def test_each_routed_request_is_logged_with_its_path_alone(self):
+        with Server(env={"MCP_API_KEY": "hush-key"}) as srv:
+            srv.request("GET", "/health?key=hush-key&token=hush-token")
+            srv.request("POST", "/mcp?key=hush-key", body=b'{"id":1,"method":"ping"}')
+            srv.request("FOO", "/nowhere?q=hush-q")
+            srv.request("GET", "//mcp?key=hush-key")
+            srv.raw(b"GARBAGE\r\n\r\n")
+            srv.request("DELETE", "/health")
+            srv.wait_log(r"DELETE /health (" + DURATION + ")")
+            time.sleep(0.1)
+            requests = srv.log_messages()[3:]  # after the start-up lines and the readiness probe
+            expected = ["DELETE /health", "FOO /nowhere", "GET //mcp", "GET /health", "POST /mcp"]
+            self.assertEqual(sorted(m.rsplit(" ", 1)[0] for m in requests), expected, requests)
+            for msg in requests:
+                self.assertRegex(msg, r"^\S+ \S+ (" + DURATION + ")$")
+            self.assertNotIn("hush", srv.log_text())
+            self.assertNotIn("GARBAGE", srv.log_text())
+            for line in srv.log_lines():
+                self.assertRegex(line, r"^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d \S")
+
+    def test_durations_are_written_in_duration_notation(self):
+        cases = [  # delay of the token endpoint, logged duration, its value in seconds
+            (0.2, r"([1-9]\d\d)ms", lambda m: int(m.group(1)) / 1000),
+            (1.1, r"(1(?:\.\d{0,2}[1-9])?)s", lambda m: float(m.group(1))),
+        ]
+        with FakeBasecamp() as fb, Server(fake=fb) as srv:
+            state = urllib.parse.parse_qs(urllib.parse.urlsplit(
+                srv.request("GET", "/oauth/start").header("Location")).query)["state"][0]
+            for n, (delay, pattern, value) in enumerate(cases):
+                with self.subTest(delay=delay):
+                    fb.fault("/authorization/token", delay=delay, times=1)
+                    start = time.monotonic()
+                    reply = srv.request("GET", f"/oauth/callback?state={state}&code=c")
+                    self.assertEqual(reply.status, 200, reply.body)
+                    self.assertLess(time.monotonic() - start, 10)
+                    srv.wait_log(r"GET /oauth/callback .*")
+                    deadline = time.monotonic() + 5
+                    while True:
+                        lines = [m for m in srv.log_messages() if m.startswith("GET /oauth/callback ")]
+                        if len(lines) > n or time.monotonic() > deadline:
+                            break
+                        time.sleep(0.02)
+                    m = re.fullmatch(r"GET /oauth/callback " + pattern, lines[n])
+                    self.assertIsNotNone(m, lines[n])
+                    self.assertGreaterEqual(value(m), delay)
+                    self.assertLess(value(m), delay + 5)
+
+
+class ListenFailureTest(unittest.TestCase):
+    def check_fatal(self, srv, port_text):
+        self.assertEqual(srv.wait_exit(timeout=5), 1)
+        msgs = srv.log_messages()
+        self.assertEqual(len(msgs), 3, msgs)
+        self.assertEqual(msgs[0], f"Quillmere read-only MCP listening on 127.0.0.1:{port_text}")
+        self.assertEqual(msgs[1], "Health: http://127.0.0.1:3100/health")
+        self.assertTrue(msgs[2].strip(), "the fatal line is empty")
+        for line in srv.log_lines():
+            self.assertRegex(line, r"^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d ")
+
+    def test_port_taken(self):
+        with socket.socket() as blocker:
+            blocker.bind(("127.0.0.1", 0))
+            blocker.listen(1)
+            port = blocker.getsockname()[1]
+            srv = Server(port=port).spawn()
+            self.addCleanup(srv.stop)
+            self.check_fatal(srv, str(port))
+
+    def test_port_not_a_number(self):
+        srv = Server(env={"PORT": "abc"}).spawn()
+        self.addCleanup(srv.stop)
+        self.check_fatal(srv, "abc")
+
+
+if __name__ == "__main__":
+    unittest.main()
