@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -308,4 +309,215 @@ TEST_F(CurlHttpClientTest, ThrowingSinkBecomesBodyError) {
   ASSERT_TRUE(result.ok()) << result.error().text;
   ASSERT_TRUE(result.value().bodyError.has_value());
   EXPECT_NE(result.value().bodyError->text.find("boom"), std::string::npos);
+}
+
+struct HeaderCase {
+  const char* name;
+  HttpRequest request;
+  std::vector<std::string> expected;  // header lines besides Host, in any order
+};
+
+TEST_F(CurlHttpClientTest, SendsExactlyTheCallersHeaders) {
+  const std::string ua = std::string("User-Agent: ") + kDefaultUserAgent;
+  const std::string form = "application/x-www-form-urlencoded";
+  const HeaderCase cases[] = {
+      {"NoHeaders", get("/"), {ua}},
+      {"ApiHeaders",
+       get("/", {{"Authorization", "Bearer t"}, {"Accept", "application/json"}}),
+       {ua, "Authorization: Bearer t", "Accept: application/json"}},
+      {"OwnUserAgent", get("/", {{"User-Agent", "Mine (me@example.com)"}}),
+       {"User-Agent: Mine (me@example.com)"}},
+      {"EmptyValue", get("/", {{"X-Empty", ""}}), {ua, "X-Empty:"}},
+      {"FormPost", {"POST", "/", {{"Content-Type", form}}, "a=1&b=2"},
+       {ua, "Content-Type: " + form, "Content-Length: 7"}},
+      {"BarePost", {"POST", "/", {}, ""}, {ua, "Content-Length: 0"}},
+  };
+  for (const HeaderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestServer server(answer("HTTP/1.1 204 No Content\r\n\r\n"));
+    HttpRequest request = c.request;
+    request.url = server.url("/path?q=1");
+    Exchange e = exchange(*client_, request);
+    ASSERT_TRUE(e.result.ok()) << e.result.error().text;
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    std::vector<std::string> lines = seen[0].lines;
+    EXPECT_EQ(lines[0], request.method + " /path?q=1 HTTP/1.1");
+    auto host = std::find(lines.begin(), lines.end(), "Host: " + server.url("").substr(7));
+    ASSERT_NE(host, lines.end());
+    lines.erase(host);
+    lines.erase(lines.begin());
+    std::vector<std::string> expected = c.expected;
+    std::sort(lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+  }
+}
+
+TEST_F(CurlHttpClientTest, KeepsTheCallersHeaderOrder) {
+  TestServer server(answer("HTTP/1.1 204 No Content\r\n\r\n"));
+  Exchange e = exchange(*client_, get(server.url("/"), {{"X-B", "2"}, {"X-A", "1"}}));
+  ASSERT_TRUE(e.result.ok()) << e.result.error().text;
+  auto lines = server.requests().at(0).lines;
+  auto b = std::find(lines.begin(), lines.end(), "X-B: 2");
+  auto a = std::find(lines.begin(), lines.end(), "X-A: 1");
+  ASSERT_NE(a, lines.end());
+  EXPECT_LT(b, a);
+}
+
+TEST_F(CurlHttpClientTest, PostBodyArrivesIntact) {
+  TestServer server(answer("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+  std::string body;
+  for (int i = 0; i < 300000; ++i) body.push_back(static_cast<char>(i * 7 % 256));  // has NULs
+  Exchange e = exchange(*client_, {"POST", server.url("/upload"), {}, body});
+  ASSERT_TRUE(e.result.ok()) << e.result.error().text;
+  EXPECT_EQ(e.body, "ok");
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0].body == body);
+}
+
+TEST_F(CurlHttpClientTest, RefusesRequestsThatCannotBeSentAsGiven) {
+  TestServer server(answer("HTTP/1.1 204 No Content\r\n\r\n"));
+  const std::pair<const char*, HttpRequest> cases[] = {
+      {"SpaceInMethod", {"GE T", server.url("/"), {}, ""}},
+      {"LineBreakInValue", get(server.url("/"), {{"X-A", "secret\r\nX-Injected: 1"}})},
+      {"ColonInName", get(server.url("/"), {{"X-A: secret", "v"}})},
+      {"EmptyName", get(server.url("/"), {{"", "secret"}})},
+      {"FileScheme", get("file:///etc/hostname")},
+      {"NoUrl", get("")},
+  };
+  for (const auto& [name, request] : cases) {
+    SCOPED_TRACE(name);
+    Exchange e = exchange(*client_, request);
+    ASSERT_FALSE(e.result.ok());
+    EXPECT_EQ(e.result.error().text.rfind(request.method + " " + request.url + ": ", 0), 0u)
+        << e.result.error().text;
+    EXPECT_EQ(e.result.error().text.find("secret"), std::string::npos);
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(CurlHttpClientTest, ReusesOneConnectionAcrossRequestsAndThreads) {
+  TestServer server(answer("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+  auto three = [&] {
+    for (int i = 0; i < 3; ++i) {
+      Exchange e = exchange(*client_, get(server.url("/again")));
+      ASSERT_TRUE(e.result.ok()) << e.result.error().text;
+      EXPECT_EQ(e.body, "ok");
+    }
+  };
+  three();
+  std::thread(three).join();
+  std::thread(three).join();
+  EXPECT_EQ(server.requests().size(), 9u);
+  EXPECT_EQ(server.connections(), 1);
+}
+
+TEST_F(CurlHttpClientTest, ServesThreadsAtOnce) {
+  TestServer server([](TestServer&, int fd, const SeenRequest& request) {
+    std::string path = request.lines.at(0).substr(4, request.lines[0].find(' ', 4) - 4);
+    writeAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(path.size()) + "\r\n\r\n" +
+                     path);
+    return After::kKeepOpen;
+  });
+  constexpr int kThreads = 4, kEach = 25;
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        std::string path = "/t" + std::to_string(t) + "/" + std::to_string(i);
+        Exchange e = exchange(*client_, get(server.url(path)));
+        if (e.result.ok() && e.body == path) ++good;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(good, kThreads * kEach);
+  EXPECT_LE(server.connections(), kThreads);  // one kept-alive connection per concurrent sender
+}
+
+struct StallCase {
+  const char* name;
+  std::string sentBeforeStall;
+  bool cancel;       // cancel the context after 200 ms; otherwise rely on a 300 ms time-out
+  bool headArrives;  // the failure shows as bodyError, not as the result's error
+  std::string cause;
+};
+
+TEST_F(CurlHttpClientTest, StalledServerIsLeftSoon) {
+  const std::string partial = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nsome";
+  const StallCase cases[] = {
+      {"CancelBeforeHead", "", true, false, "request cancelled"},
+      {"CancelDuringBody", partial, true, true, "request cancelled"},
+      {"TimeOutBeforeHead", "", false, false, "timed out after 300 ms"},
+      {"TimeOutDuringBody", partial, false, true, "timed out after 300 ms"},
+  };
+  for (const StallCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestServer server(stallAfter(c.sentBeforeStall));
+    auto client = makeCurlHttpClient(c.cancel ? 30000ms : 300ms);
+    ManualContext context;
+    std::thread canceller([&] {
+      std::this_thread::sleep_for(200ms);
+      if (c.cancel) context.cancel();
+    });
+    HttpRequest request = get(server.url("/slow"));
+    Exchange e = exchange(*client, request, context);
+    canceller.join();
+    EXPECT_LT(e.elapsed, 3s);  // not the 30 s time-out, nor the server's 5 s stall
+    std::string expected = "GET " + request.url + ": " + c.cause;
+    if (c.headArrives) {
+      ASSERT_TRUE(e.result.ok()) << e.result.error().text;
+      EXPECT_EQ(e.result.value().head.status, 200);
+      ASSERT_TRUE(e.result.value().bodyError.has_value());
+      EXPECT_EQ(e.result.value().bodyError->text, expected);
+    } else {
+      ASSERT_FALSE(e.result.ok());
+      EXPECT_EQ(e.result.error().text, expected);
+    }
+  }
+}
+
+TEST_F(CurlHttpClientTest, CancelledContextSendsNothing) {
+  TestServer server(answer("HTTP/1.1 204 No Content\r\n\r\n"));
+  ManualContext context;
+  context.cancel();
+  Exchange e = exchange(*client_, get(server.url("/")), context);
+  ASSERT_FALSE(e.result.ok());
+  EXPECT_NE(e.result.error().text.find("request cancelled"), std::string::npos);
+  EXPECT_EQ(server.connections(), 0);
+}
+
+TEST_F(CurlHttpClientTest, ConnectionRefusedIsAnError) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(fd);  // the port is now (almost certainly) closed
+  std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x";
+  Exchange e = exchange(*client_, get(url, {{"Authorization", "Bearer secret-token"}}));
+  ASSERT_FALSE(e.result.ok());
+  const std::string& text = e.result.error().text;
+  EXPECT_EQ(text.rfind("GET " + url + ": ", 0), 0u) << text;
+  EXPECT_GT(text.size(), ("GET " + url + ": ").size());
+  EXPECT_EQ(text.find("secret-token"), std::string::npos);
+}
+
+TEST_F(CurlHttpClientTest, ResetAfterHeadIsBodyError) {
+  TestServer server([](TestServer&, int fd, const SeenRequest&) {
+    writeAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart");
+    std::this_thread::sleep_for(50ms);  // let the head arrive before the reset
+    return After::kReset;
+  });
+  Exchange e = exchange(*client_, get(server.url("/")));
+  ASSERT_TRUE(e.result.ok()) << e.result.error().text;
+  EXPECT_EQ(e.result.value().head.status, 200);
+  EXPECT_EQ(e.body, "part");
+  ASSERT_TRUE(e.result.value().bodyError.has_value());
+  EXPECT_EQ(e.result.value().bodyError->text.rfind("GET " + server.url("/") + ": ", 0), 0u);
 }
