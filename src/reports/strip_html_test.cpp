@@ -158,7 +158,9 @@ std::string utf8(UChar32 cp) {
 TEST(StripHTML, WhiteSpaceAgreesWithIcu) {
   for (UChar32 cp = 0; cp <= 0x10FFFF; ++cp) {
     if (cp == '<' || cp == '>' || cp == '&' || U_IS_SURROGATE(cp)) continue;
-    const std::string text = "a" + utf8(cp) + "b";
+    std::string text = "a";  // built by appending: GCC 12 warns falsely (-Wrestrict) on "a" + s
+    text += utf8(cp);
+    text += 'b';
     const bool white = u_hasBinaryProperty(cp, UCHAR_WHITE_SPACE);
     ASSERT_EQ(stripHTML(text), white ? "a b" : text) << "U+" << std::hex << cp;
   }
@@ -186,7 +188,9 @@ TEST(StripHTML, OutputShapeOnRandomBytes) {
     ASSERT_TRUE(validUtf8(text)) << html;
     ASSERT_EQ(text.find_first_of("\t\n\v\f\r"), std::string::npos) << html;
     ASSERT_EQ(text.find("  "), std::string::npos) << html;
-    if (!text.empty()) ASSERT_TRUE(text.front() != ' ' && text.back() != ' ') << html;
+    if (!text.empty()) {
+      ASSERT_TRUE(text.front() != ' ' && text.back() != ' ') << html;
+    }
   }
 }
 
