@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,8 +31,8 @@ void initCurlOnce() {
 }
 
 // DNS answers and TLS sessions shared by all handles of one client. Connections are not shared
-// here: libcurl does not support one connection cache used by concurrent threads, so every
-// handle keeps its own and the handle pool below gives reuse across threads.
+// here: libcurl documents a connection cache shared by concurrent threads as unsafe, so every
+// handle keeps its own and the handle pool below gives the reuse across threads.
 class Share {
  public:
   Share() : share_(curl_share_init()) {
@@ -98,19 +99,19 @@ class HandlePool {
     return handle;
   }
 
+  // A handle beyond the idle limit is closed, outside the lock.
   void give(std::unique_ptr<TransferHandle> handle) {
-    std::lock_guard<std::mutex> guard(mu_);
-    if (idle_.size() < kMaxIdleHandles) idle_.push_back(std::move(handle));
+    {
+      std::lock_guard<std::mutex> guard(mu_);
+      if (idle_.size() < kMaxIdleHandles) idle_.push_back(std::move(handle));
+    }
+    handle.reset();
   }
 
  private:
   std::mutex mu_;
   std::vector<std::unique_ptr<TransferHandle>> idle_;
 };
-
-}  // namespace
-
-namespace {
 
 class CurlHttpClient : public HttpClient {
  public:
@@ -197,15 +198,24 @@ CURLcode finishedCode(CURLM* multi) {
   return CURLE_OK;
 }
 
+// Keeps a multi handle's failure as the transfer's error text.
+CURLcode multiFailure(CURLMcode code, Transfer& transfer) {
+  std::snprintf(transfer.errorBuffer, sizeof transfer.errorBuffer, "%s",
+                curl_multi_strerror(code));
+  return CURLE_FAILED_INIT;
+}
+
 // Runs the transfer to its end, asking the context between waits for the network. A cancelled
 // transfer is removed unfinished, which closes its connection.
-CURLcode run(TransferHandle& handle, const Context& context, bool& cancelled) {
-  if (curl_multi_add_handle(handle.multi, handle.easy) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+CURLcode run(TransferHandle& handle, const Context& context, Transfer& transfer) {
+  if (CURLMcode added = curl_multi_add_handle(handle.multi, handle.easy); added != CURLM_OK) {
+    return multiFailure(added, transfer);
+  }
   CURLcode code = CURLE_OK;
   for (;;) {
     int running = 0;
-    if (curl_multi_perform(handle.multi, &running) != CURLM_OK) {
-      code = CURLE_OUT_OF_MEMORY;
+    if (CURLMcode m = curl_multi_perform(handle.multi, &running); m != CURLM_OK) {
+      code = multiFailure(m, transfer);
       break;
     }
     if (running == 0) {
@@ -213,11 +223,11 @@ CURLcode run(TransferHandle& handle, const Context& context, bool& cancelled) {
       break;
     }
     if (context.cancelled()) {
-      cancelled = true;
+      transfer.cancelled = true;
       break;
     }
-    if (curl_multi_poll(handle.multi, nullptr, 0, kPollMs, nullptr) != CURLM_OK) {
-      code = CURLE_OUT_OF_MEMORY;
+    if (CURLMcode m = curl_multi_poll(handle.multi, nullptr, 0, kPollMs, nullptr); m != CURLM_OK) {
+      code = multiFailure(m, transfer);
       break;
     }
   }
@@ -233,9 +243,10 @@ std::string CurlHttpClient::timeoutText() const {
 
 // Why the transfer failed; nothing when it ended well or the sink stopped it.
 std::optional<std::string> CurlHttpClient::cause(const Transfer& transfer, CURLcode code) const {
+  if (transfer.cancelled) return "request cancelled";
   if (!transfer.sinkFailure.empty()) return transfer.sinkFailure;
   if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.sinkStopped)) return {};
-  if (code == CURLE_OPERATION_TIMEDOUT) return timeoutText();
+  if (code == CURLE_OPERATION_TIMEDOUT && timeout_.count() > 0) return timeoutText();
   if (transfer.errorBuffer[0] != '\0') return std::string(transfer.errorBuffer);
   return std::string(curl_easy_strerror(code));
 }
@@ -252,12 +263,11 @@ Result<HttpResponse> CurlHttpClient::send(const Context& context, const HttpRequ
   if (handle == nullptr) return requestError(request, "cannot create a transfer handle");
 
   Transfer transfer(sink);
-  bool cancelled = false;
   CURLcode code = configure(handle->easy, request, headers, transfer);
-  if (code == CURLE_OK) code = run(*handle, context, cancelled);
+  if (code == CURLE_OK) code = run(*handle, context, transfer);
   pool_.give(std::move(handle));
 
-  std::optional<std::string> why = cancelled ? "request cancelled" : cause(transfer, code);
+  std::optional<std::string> why = cause(transfer, code);
   if (why && !transfer.headComplete) return requestError(request, *why);
   HttpResponse response{std::move(transfer.head), std::nullopt};
   if (why) response.bodyError = requestError(request, *why);

@@ -42,6 +42,7 @@ struct Transfer {
   HttpResponseHead head;
   bool headComplete = false;  // the final answer's head has been read
   bool sinkStopped = false;   // the sink asked to stop reading
+  bool cancelled = false;     // the context was cancelled before the transfer ended
   std::string sinkFailure;    // what the sink threw
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
