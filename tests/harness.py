@@ -21,6 +21,7 @@ import socket
 import subprocess
 import tempfile
 import time
+import urllib.parse
 from dataclasses import dataclass
 
 BIN = os.environ.get("QUILLMERE_BIN") or "/work/main/build/quillmere-mcp"
@@ -197,6 +198,19 @@ class Server:
 
     def health(self):
         return self.request("GET", "/health").json()
+
+    def oauth_start(self):
+        """Visits /oauth/start; returns the state of its redirect."""
+        reply = self.request("GET", "/oauth/start")
+        if reply.status != 302:
+            raise AssertionError(f"/oauth/start answered {reply.status}: {reply.body!r}")
+        query = urllib.parse.urlsplit(reply.header("Location")).query
+        return urllib.parse.parse_qs(query)["state"][0]
+
+    def oauth_flow(self, code="fake-auth-code"):
+        """Runs the browser's part of the OAuth flow; returns the callback's reply."""
+        state = self.oauth_start()
+        return self.request("GET", f"/oauth/callback?state={state}&code={urllib.parse.quote(code)}")
 
     # Raw sockets, for what http.client will not send.
     def raw_socket(self, timeout=5):
