@@ -1,0 +1,152 @@
+#include "basecamp/api_client.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "basecamp/records.h"
+#include "platform/fake_http_client.h"
+
+namespace {
+
+TEST(ParseNext, LinkHeaderVariants) {
+  struct Case {
+    const char* name;
+    const char* header;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"next only", R"(<https://x/p?page=2>; rel="next")", "https://x/p?page=2"},
+      {"prev then next", R"(<https://x/1>; rel="prev", <https://x/3>; rel="next")", "https://x/3"},
+      {"next then prev", R"(<https://x/3>; rel="next", <https://x/1>; rel="prev")", "https://x/3"},
+      {"next without brackets first", R"(https://bad; rel="next", <https://x/2>; rel="next")", "https://x/2"},
+      {"unquoted rel", R"(<https://x/2>; rel=next)", ""},
+      {"blanks inside brackets", R"(< https://x/2 >; rel="next")", "https://x/2"},
+      {"brackets reversed", R"(>https://x/2<; rel="next")", ""},
+      {"empty", "", ""},
+      {"upper-case rel", R"(<https://x/2>; REL="NEXT")", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseNext(c.header), c.expected) << c.name;
+}
+
+TEST(Records, DecodingRules) {
+  Project project;
+  ASSERT_TRUE(decodeJsonText(R"({"ID":7,"Name":"Apollo","dock":[{"name":"todoset","id":3,"url":"u"},
+      {"name":"message_board","enabled":true,"extra":{"deep":[1,2]}}],"unknown":null})", project));
+  EXPECT_EQ(project.ID, 7);
+  EXPECT_EQ(project.Name, "Apollo");
+  ASSERT_EQ(project.Dock.size(), 2u);
+  EXPECT_FALSE(project.Dock[0].Enabled);
+  EXPECT_TRUE(project.Dock[1].Enabled);
+
+  Todo todo;
+  ASSERT_TRUE(decodeJsonText(R"({"due_on":null,"assignees":null,"completed":false})", todo));
+  EXPECT_EQ(todo.DueOn, "");
+  EXPECT_TRUE(todo.Assignees.empty());
+
+  struct Bad {
+    const char* name;
+    const char* json;
+  };
+  const Bad bad[] = {{"id as string", R"({"id":"12"})"},
+                     {"id with fraction", R"({"id":1.5})"},
+                     {"id beyond int64", R"({"id":99999999999999999999})"},
+                     {"completed as string", R"({"completed":"yes"})"},
+                     {"assignees as object", R"({"assignees":{}})"}};
+  for (const auto& b : bad) {
+    Todo t;
+    EXPECT_FALSE(decodeJsonText(std::string_view(b.json), t).ok()) << b.name;
+  }
+}
+
+class ApiClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.cfg.APIOrigin = "https://api";
+    app.cfg.UserAgent = "Tester (t@example.com)";
+    app.cfg.TokenFile = (std::filesystem::temp_directory_path() / "quillmere-api-client-test.json").string();
+    app.tok = TokenState{"tok", "", 0, 42, "Acme"};
+    app.http = http;
+  }
+  static std::string page(int from, int count) {
+    std::string body = "[";
+    for (int i = 0; i < count; ++i) body += (i ? "," : "") + std::string("{\"id\":") + std::to_string(from + i) + "}";
+    return body + "]";
+  }
+  static HttpHeader next(const std::string& url) { return {"Link", "<" + url + ">; rel=\"next\""}; }
+
+  std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
+  App app;
+};
+
+TEST_F(ApiClientTest, FollowsPagesUpToTheLimit) {
+  http->answer("https://api/42/projects.json", {200, page(1, 2), {next("https://api/p2")}, ""});
+  http->answer("https://api/p2", {200, page(3, 2), {next("https://api/p3")}, ""});
+  http->answer("https://api/p3", {200, page(5, 2), {}, ""});
+  std::vector<Project> projects;
+  ASSERT_TRUE(getAll(app, Context::background(), "/projects.json", projects, 2));
+  ASSERT_EQ(projects.size(), 4u);
+  EXPECT_EQ(projects[3].ID, 4);
+  ASSERT_EQ(http->sent().size(), 2u);
+  const auto& headers = http->sent()[0].headers;
+  ASSERT_EQ(headers.size(), 3u);
+  EXPECT_EQ(headers[0].value, "Bearer tok");
+  EXPECT_EQ(headers[1].value, "Tester (t@example.com)");
+  EXPECT_EQ(headers[2].value, "application/json");
+}
+
+TEST_F(ApiClientTest, NoRequestForZeroPagesOrEmptyAddress) {
+  app.tok = TokenState{};  // validToken would fail if it were asked
+  std::vector<Project> projects(1);
+  EXPECT_TRUE(getAllAbsolute(app, Context::background(), "https://api/x", projects, 0));
+  EXPECT_TRUE(getAllAbsolute(app, Context::background(), "", projects, 5));
+  EXPECT_TRUE(http->sent().empty());
+  EXPECT_EQ(projects.size(), 1u);
+}
+
+TEST_F(ApiClientTest, PageErrors) {
+  http->answer("https://api/object", {200, R"({"id":1})", {}, ""});
+  http->answer("https://api/refused", {500, std::string(10000, 'e'), {}, ""});
+  http->answer("https://api/null", {200, "null", {}, ""});
+  http->answer("https://api/bad-element", {200, R"([{"id":1},{"id":"2"}])", {}, ""});
+  std::vector<Project> projects;
+  EXPECT_FALSE(getAllAbsolute(app, Context::background(), "https://api/object", projects, 1).ok());
+  auto refused = getAllAbsolute(app, Context::background(), "https://api/refused", projects, 1);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().text, "Basecamp 500 Internal Server Error: " + std::string(10000, 'e'));
+  EXPECT_TRUE(getAllAbsolute(app, Context::background(), "https://api/null", projects, 1).ok());
+  EXPECT_FALSE(getAllAbsolute(app, Context::background(), "https://api/bad-element", projects, 1).ok());
+  EXPECT_TRUE(projects.empty());
+}
+
+TEST_F(ApiClientTest, DocumentErrorsAndTrailingText) {
+  http->answer("https://api/42/projects/1.json", {200, R"({"id":1,"name":"A"} trailing {)", {}, ""});
+  http->answer("https://api/42/projects/2.json", {404, std::string(9000, 'x'), {}, "Gone Fishing"});
+  http->answer("https://api/42/projects/3.json", {299, R"({"id":3})", {}, ""});
+  http->answer("https://api/42/projects/4.json", {304, "", {}, ""});
+  Project project;
+  ASSERT_TRUE(getJSON(app, Context::background(), "/projects/1.json", project));
+  EXPECT_EQ(project.Name, "A");
+  auto missing = getJSON(app, Context::background(), "/projects/2.json", project);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().text, "Basecamp 404 Gone Fishing: " + std::string(8192, 'x'));
+  EXPECT_TRUE(getJSON(app, Context::background(), "/projects/3.json", project).ok());
+  auto notModified = getJSON(app, Context::background(), "/projects/4.json", project);
+  ASSERT_FALSE(notModified.ok());
+  EXPECT_EQ(notModified.error().text, "Basecamp 304 Not Modified: ");
+}
+
+TEST_F(ApiClientTest, TransportErrorPassesUnchanged) {
+  http->fail("https://api/42/projects/1.json", "connection refused");
+  Project project;
+  auto result = getJSON(app, Context::background(), "/projects/1.json", project);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text, "GET https://api/42/projects/1.json: connection refused");
+}
+
+TEST_F(ApiClientTest, AccountZeroStillFormsTheAddress) {
+  app.tok.AccountID = 0;
+  EXPECT_EQ(accountURL(app, "/projects.json"), "https://api/0/projects.json");
+}
+
+}  // namespace

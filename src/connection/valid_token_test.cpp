@@ -1,0 +1,139 @@
+#include "connection/valid_token.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "connection/token_state.h"
+#include "platform/fake_http_client.h"
+
+namespace {
+
+constexpr std::int64_t kNow = 1'800'000'000;
+const std::string kTokenEndpoint = "https://auth/authorization/token";
+
+class ValidTokenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("quillmere-valid-token-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir);
+    app.cfg.AuthOrigin = "https://auth";
+    app.cfg.BasecampClientID = "id";
+    app.cfg.BasecampSecret = "secret";
+    app.cfg.TokenFile = (dir / "token.json").string();
+    app.http = http;
+    app.clock = &clock;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  void connect(std::int64_t expiresAt, std::string refreshToken = "refresh") {
+    app.tok = TokenState{"old", std::move(refreshToken), expiresAt, 42, "Acme"};
+  }
+  std::string tokenFile() const {
+    std::ifstream in(app.cfg.TokenFile);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  std::filesystem::path dir;
+  FixedClock clock = FixedClock::atUnixSeconds(kNow);
+  std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
+  App app;
+};
+
+TEST_F(ValidTokenTest, RefreshMargin) {
+  struct Case {
+    const char* name;
+    std::int64_t expiresAt;
+    bool refreshes;
+  };
+  const Case cases[] = {
+      {"no known expiry", 0, false},
+      {"301 seconds before expiry", kNow + 301, false},
+      {"300 seconds before expiry", kNow + 300, true},
+      {"expired long ago", kNow - 100'000, true},
+      {"negative expiry", -5, true},
+  };
+  http->answer(kTokenEndpoint, {200, R"({"access_token":"new","expires_in":3600})", {}, ""});
+  for (const auto& c : cases) {
+    connect(c.expiresAt);
+    auto token = validToken(app, Context::background());
+    ASSERT_TRUE(token.ok()) << c.name;
+    EXPECT_EQ(token.value(), c.refreshes ? "new" : "old") << c.name;
+  }
+  EXPECT_EQ(http->sent().size(), 3u);
+}
+
+TEST_F(ValidTokenTest, RefreshRequestAndStoredState) {
+  connect(kNow + 10);
+  http->answer(kTokenEndpoint, {200, R"({"access_token":"new","expires_in":3600})", {}, ""});
+  auto token = validToken(app, Context::background());
+  ASSERT_TRUE(token.ok());
+  ASSERT_EQ(http->sent().size(), 1u);
+  const HttpRequest& sent = http->sent()[0];
+  EXPECT_EQ(sent.method, "POST");
+  EXPECT_EQ(sent.body, "client_id=id&client_secret=secret&refresh_token=refresh&type=refresh");
+  ASSERT_EQ(sent.headers.size(), 1u);
+  EXPECT_EQ(sent.headers[0].value, "application/x-www-form-urlencoded");
+  // The old refresh token stays when the answer has none; the account is kept.
+  EXPECT_EQ(tokenFile(), encodeTokenFile(TokenState{"new", "refresh", kNow + 3600, 42, "Acme"}));
+}
+
+TEST_F(ValidTokenTest, ZeroExpiresInKeepsTheOldExpiry) {
+  connect(kNow + 10);
+  http->answer(kTokenEndpoint, {200, R"({"access_token":"new","refresh_token":"r2","expires_in":0})", {}, ""});
+  ASSERT_TRUE(validToken(app, Context::background()).ok());
+  EXPECT_EQ(app.tok.ExpiresAt, kNow + 10);
+  EXPECT_EQ(app.tok.RefreshToken, "r2");
+}
+
+TEST_F(ValidTokenTest, FailuresLeaveTheStateAlone) {
+  struct Case {
+    const char* name;
+    FakeHttpClient::Answer answer;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"refused", {400, R"({"error":"invalid_grant"})", {}, ""}, R"(refresh failed: {"error":"invalid_grant"})"},
+      {"not JSON", {200, "<html>", {}, ""}, ""},
+  };
+  for (const auto& c : cases) {
+    connect(kNow - 1);
+    http->answer(kTokenEndpoint, c.answer);
+    auto token = validToken(app, Context::background());
+    ASSERT_FALSE(token.ok()) << c.name;
+    if (!c.error.empty()) {
+      EXPECT_EQ(token.error().text, c.error) << c.name;
+    }
+    EXPECT_EQ(app.tok.AccessToken, "old") << c.name;
+    EXPECT_FALSE(std::filesystem::exists(app.cfg.TokenFile)) << c.name;
+  }
+}
+
+TEST_F(ValidTokenTest, NoTokenOrNoRefreshToken) {
+  auto missing = validToken(app, Context::background());
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().text, "Basecamp is not connected; visit /oauth/start");
+  connect(kNow, "");
+  auto expired = validToken(app, Context::background());
+  ASSERT_FALSE(expired.ok());
+  EXPECT_EQ(expired.error().text, "Basecamp token expired and no refresh token is available");
+  EXPECT_TRUE(http->sent().empty());
+}
+
+TEST_F(ValidTokenTest, AnswerWithoutAccessTokenDisconnects) {
+  connect(kNow);
+  http->answer(kTokenEndpoint, {200, R"({"expires_in":60})", {}, ""});
+  auto token = validToken(app, Context::background());
+  ASSERT_TRUE(token.ok());
+  EXPECT_EQ(token.value(), "");
+  auto next = validToken(app, Context::background());
+  ASSERT_FALSE(next.ok());
+  EXPECT_EQ(next.error().text, "Basecamp is not connected; visit /oauth/start");
+}
+
+}  // namespace

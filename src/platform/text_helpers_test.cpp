@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "platform/query.h"
+#include "platform/quote.h"
+#include "platform/secure.h"
+#include "platform/unicode.h"
+
+TEST(Query, FirstValue) {
+  struct Case {
+    const char* query;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"key=a+b%21", "a b!"}, {"x=1&key=first&key=second", "first"}, {"key", ""},
+      {"key=%zz&key=ok", "ok"}, {"k%65y=v", "v"}, {"key=a;b&key=c", "c"}, {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(firstQueryValue(c.query, "key"), c.expected) << c.query;
+}
+
+TEST(Query, FormEncodingSortsKeys) {
+  EXPECT_EQ(encodeForm({{"type", "web server"}, {"client_id", "a/b"}, {"state", "~x"}}),
+            "client_id=a%2Fb&state=~x&type=web+server");
+}
+
+TEST(Quote, Escapes) {
+  struct Case {
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", R"("")"},
+      {"Basecamp_list_projects ", R"("Basecamp_list_projects ")"},
+      {"a\"b\\c", R"("a\"b\\c")"},
+      {"\a\b\f\n\r\t\v", R"("\a\b\f\n\r\t\v")"},
+      {"\x01\x7f", R"("\x01\x7f")"},
+      {"\xff", R"("\xff")"},
+      {"\xC2\xA0", R"("\u00a0")"},
+      {"\xE2\x80\xA8", R"("\u2028")"},
+      {"\xF3\xA0\x80\x81", R"("\U000e0001")"},
+      {"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(quote(c.input), c.expected) << c.input;
+}
+
+TEST(Unicode, TrimLowerFold) {
+  EXPECT_EQ(trimSpace("\xE3\x80\x80 a b\t\xC2\x85"), "a b");
+  EXPECT_EQ(trimSpace(" \t "), "");
+  EXPECT_EQ(toLowerSimple("\xC3\x89T\xC3\x89 \xCE\xA3"), "\xC3\xA9t\xC3\xA9 \xCF\x83");
+  EXPECT_TRUE(equalFold("ACTIVE", "active"));
+  EXPECT_TRUE(equalFold("\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89"));
+  EXPECT_FALSE(equalFold("active", "archived"));
+}
+
+TEST(Secure, RandomHexAndComparison) {
+  auto a = randomHex(24);
+  ASSERT_TRUE(a.ok());
+  EXPECT_EQ(a.value().size(), 48u);
+  EXPECT_EQ(a.value().find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(a.value(), randomHex(24).value());
+  EXPECT_TRUE(constantTimeEquals("abc", "abc"));
+  EXPECT_FALSE(constantTimeEquals("abc", "abd"));
+  EXPECT_FALSE(constantTimeEquals("abc", "ab"));
+}

@@ -1,0 +1,38 @@
+#include "server/router.h"
+
+#include <gtest/gtest.h>
+
+TEST(Router, CleanPath) {
+  struct Case {
+    const char* path;
+    const char* expected;
+  };
+  const Case cases[] = {{"/mcp", "/mcp"},       {"//mcp", "/mcp"},   {"/a/../mcp", "/mcp"},
+                        {"/./health", "/health"}, {"/mcp/", "/mcp/"}, {"/a//b/", "/a/b/"},
+                        {"/..", "/"},            {"/", "/"},          {"/a/.", "/a"}};
+  for (const auto& c : cases) EXPECT_EQ(cleanPath(c.path), c.expected) << c.path;
+}
+
+TEST(Router, ExactPathsRedirectsAndNotFound) {
+  Router router;
+  int hits = 0;
+  router.handle("/mcp", [&](Response&, const Request&) { ++hits; });
+  auto serve = [&](const char* method, const char* path, const char* query = "") {
+    Request request;
+    request.method = method;
+    request.path = path;
+    request.rawQuery = query;
+    Response response;
+    router(response, request);
+    return response;
+  };
+  EXPECT_EQ(serve("FOO", "/mcp").status, 200);
+  EXPECT_EQ(hits, 1);
+  Response notFound = serve("GET", "/mcp/");
+  EXPECT_EQ(notFound.status, 404);
+  EXPECT_EQ(notFound.body, "404 page not found\n");
+  Response moved = serve("POST", "//mcp", "key=a%20b");
+  EXPECT_EQ(moved.status, 301);
+  EXPECT_EQ(moved.header("Location"), "/mcp?key=a%20b");
+  EXPECT_EQ(serve("CONNECT", "//mcp").status, 404);
+}
