@@ -105,7 +105,7 @@ void writeResponse(DeadlineSocket& socket, const Request& request, Response& res
 }
 
 // Serves the requests of one connection, one after another, then closes it.
-void serveConnection(int fd, const Handler& handler, const ServerTimeouts& timeouts) {
+void serveRequests(int fd, const Handler& handler, const ServerTimeouts& timeouts) {
   DeadlineSocket socket(fd);
   SocketContext context(fd);
   beast::flat_buffer buffer;
@@ -151,6 +151,15 @@ void serveConnection(int fd, const Handler& handler, const ServerTimeouts& timeo
     if (!keepAlive || socket.failed()) break;
   }
   socket.close();
+}
+
+// A thread's entry: nothing may escape it, or the whole process would end.
+void serveConnection(int fd, const Handler& handler, ServerTimeouts timeouts) {
+  try {
+    serveRequests(fd, handler, timeouts);
+  } catch (const std::exception& e) {
+    logf("http: connection dropped: {}", e.what());
+  }
 }
 
 }  // namespace
