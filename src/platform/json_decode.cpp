@@ -1,12 +1,9 @@
 #include "platform/json_decode.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <cmath>
 #include <limits>
 
-#include "fmt/format.h"
+#include <fmt/format.h>
 
 namespace json = boost::json;
 
@@ -26,30 +23,6 @@ std::string_view kindName(const json::value& v) {
     case json::kind::object: return "object";
   }
   return "value";
-}
-
-bool isAscii(std::string_view s) {
-  for (unsigned char c : s) {
-    if (c >= 0x80) return false;
-  }
-  return true;
-}
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-// Reads one code point; an invalid byte reads as itself with a negative marker so that it only
-// ever equals the same byte.
-UChar32 nextCodePoint(std::string_view s, std::size_t& i) {
-  UChar32 c;
-  auto length = static_cast<int32_t>(s.size());
-  auto at = static_cast<int32_t>(i);
-  U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), at, length, c);
-  if (c < 0) {
-    c = -1 - static_cast<unsigned char>(s[i]);
-    at = static_cast<int32_t>(i) + 1;
-  }
-  i = static_cast<std::size_t>(at);
-  return c;
 }
 
 // Numbers beyond the double range parse as infinities; no field or untyped value takes them.
@@ -80,25 +53,6 @@ void DecodeState::fail(std::string_view expected, const json::value& got, std::s
     firstError = makeError(
         fmt::format("JSON: cannot decode {} into field \"{}\": {} expected", kindName(got), key, expected));
   }
-}
-
-bool keyFoldEqual(std::string_view a, std::string_view b) {
-  if (isAscii(a) && isAscii(b)) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-    }
-    return true;
-  }
-  std::size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    UChar32 ca = nextCodePoint(a, i);
-    UChar32 cb = nextCodePoint(b, j);
-    if (ca == cb) continue;
-    if (ca < 0 || cb < 0) return false;
-    if (u_foldCase(ca, U_FOLD_CASE_DEFAULT) != u_foldCase(cb, U_FOLD_CASE_DEFAULT)) return false;
-  }
-  return i == a.size() && j == b.size();
 }
 
 void decodeValue(const json::value& v, std::string& out, DecodeState& s, std::string_view key) {

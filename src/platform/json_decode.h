@@ -30,6 +30,7 @@
 
 #include "platform/json_parse.h"
 #include "platform/result.h"
+#include "platform/unicode.h"
 
 // Options a record may pass as a field's third argument.
 enum class FieldOption { kNone, kOmitEmpty };
@@ -40,9 +41,6 @@ struct DecodeState {
   std::optional<Error> firstError;
   void fail(std::string_view expected, const boost::json::value& got, std::string_view key);
 };
-
-// True when two object keys are equal under simple Unicode case folding.
-bool keyFoldEqual(std::string_view a, std::string_view b);
 
 // Visits nothing; used only to recognise records.
 struct NoVisitor {
@@ -75,7 +73,7 @@ class MemberDecoder {
   template <class T>
   void operator()(std::string_view fieldKey, T& field, FieldOption = FieldOption::kNone) {
     if (matched_) return;
-    if (exact_ ? fieldKey == key_ : keyFoldEqual(fieldKey, key_)) {
+    if (exact_ ? fieldKey == key_ : equalFold(fieldKey, key_)) {
       matched_ = true;
       decodeValue(value_, field, state_, fieldKey);
     }
