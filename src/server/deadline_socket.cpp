@@ -59,10 +59,13 @@ std::size_t DeadlineSocket::readSome(void* data, std::size_t size, boost::system
   return 0;
 }
 
-std::size_t DeadlineSocket::writeSome(const void* data, std::size_t size, boost::system::error_code& ec) {
+std::size_t DeadlineSocket::writeSome(const iovec* pieces, int count, boost::system::error_code& ec) {
   ec = {};
+  msghdr message{};
+  message.msg_iov = const_cast<iovec*>(pieces);
+  message.msg_iovlen = static_cast<std::size_t>(count);
   for (;;) {
-    ssize_t n = ::send(fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    ssize_t n = ::sendmsg(fd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) {

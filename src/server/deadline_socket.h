@@ -8,6 +8,8 @@
 #include <boost/system/error_code.hpp>
 #include <boost/system/system_error.hpp>
 
+#include <sys/uio.h>
+
 #include <chrono>
 
 class DeadlineSocket {
@@ -36,14 +38,18 @@ class DeadlineSocket {
     ec = {};
     return 0;
   }
+  // Gathers the pieces (a response's header and body) into one send, so they leave in one packet.
   template <class ConstBufferSequence>
   std::size_t write_some(const ConstBufferSequence& buffers, boost::system::error_code& ec) {
-    for (auto it = boost::asio::buffer_sequence_begin(buffers); it != boost::asio::buffer_sequence_end(buffers); ++it) {
+    iovec pieces[kMaxPieces];
+    int count = 0;
+    for (auto it = boost::asio::buffer_sequence_begin(buffers);
+         it != boost::asio::buffer_sequence_end(buffers) && count < kMaxPieces; ++it) {
       boost::asio::const_buffer b = *it;
-      if (b.size() > 0) return writeSome(b.data(), b.size(), ec);
+      if (b.size() > 0) pieces[count++] = iovec{const_cast<void*>(b.data()), b.size()};
     }
     ec = {};
-    return 0;
+    return count == 0 ? 0 : writeSome(pieces, count, ec);
   }
   // Throwing forms, required by Beast's stream concepts; the server uses only the forms above.
   template <class MutableBufferSequence>
@@ -63,7 +69,8 @@ class DeadlineSocket {
 
  private:
   std::size_t readSome(void* data, std::size_t size, boost::system::error_code& ec);
-  std::size_t writeSome(const void* data, std::size_t size, boost::system::error_code& ec);
+  static constexpr int kMaxPieces = 16;
+  std::size_t writeSome(const iovec* pieces, int count, boost::system::error_code& ec);
   bool waitFor(short events, TimePoint deadline, boost::system::error_code& ec);
 
   int fd_;
