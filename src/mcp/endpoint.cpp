@@ -1,7 +1,5 @@
 #include "mcp/endpoint.h"
 
-#include <boost/url/parse.hpp>
-
 #include "mcp/catalogue.h"
 #include "mcp/dispatch.h"
 #include "mcp/rpc.h"
@@ -24,25 +22,41 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-// "scheme://host[:port]" in lower case, with the scheme's default port left out; "" when unusable.
-std::string originOf(std::string_view url) {
-  auto parsed = boost::urls::parse_absolute_uri(url);
-  if (!parsed || !parsed->has_authority()) return "";
-  std::string scheme = lower(parsed->scheme());
-  std::string origin = scheme + "://" + lower(std::string(parsed->encoded_host()));
-  std::string port(parsed->port());
-  bool defaultPort = (scheme == "http" && port == "80") || (scheme == "https" && port == "443");
-  if (!port.empty() && !defaultPort) origin += ":" + port;
+struct Origin {
+  std::string scheme;
+  std::string host;
+  std::string port;  // "" for the scheme's default
+  bool operator==(const Origin&) const = default;
+};
+
+// Reads "scheme://host[:port]" (anything after the authority, such as a path, is ignored), in
+// lower case and with the scheme's default port left out. Parsed by hand so that a host is
+// matched whole: "127.0.0.1.example" is not the loopback address.
+std::optional<Origin> parseOrigin(std::string_view url) {
+  std::size_t separator = url.find("://");
+  if (separator == std::string_view::npos || separator == 0) return std::nullopt;
+  Origin origin{lower(url.substr(0, separator)), "", ""};
+  std::string_view authority = url.substr(separator + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (authority.find('@') != std::string_view::npos) return std::nullopt;
+  std::size_t hostEnd = authority.starts_with('[') ? authority.find(']') + 1 : authority.rfind(':');
+  if (hostEnd == 0) return std::nullopt;  // an unclosed "["
+  if (hostEnd > authority.size()) hostEnd = authority.size();
+  origin.host = lower(authority.substr(0, hostEnd));
+  std::string_view port = authority.substr(hostEnd);
+  if (!port.empty()) {
+    if (port.front() != ':' || port.find_first_not_of("0123456789", 1) != std::string_view::npos) return std::nullopt;
+    origin.port = std::string(port.substr(1));
+  }
+  if (origin.host.empty()) return std::nullopt;
+  bool defaultPort = (origin.scheme == "http" && origin.port == "80") || (origin.scheme == "https" && origin.port == "443");
+  if (defaultPort) origin.port.clear();
   return origin;
 }
 
-bool isLoopbackOrigin(std::string_view origin) {
-  auto parsed = boost::urls::parse_absolute_uri(origin);
-  if (!parsed || !parsed->has_authority()) return false;
-  std::string scheme = lower(parsed->scheme());
-  std::string host = lower(std::string(parsed->encoded_host()));
-  return (scheme == "http" || scheme == "https") &&
-         (host == "127.0.0.1" || host == "localhost" || host == "[::1]");
+bool isLoopbackOrigin(const Origin& origin) {
+  return (origin.scheme == "http" || origin.scheme == "https") &&
+         (origin.host == "127.0.0.1" || origin.host == "localhost" || origin.host == "[::1]");
 }
 
 bool acceptsEventStream(const Request& request) {
@@ -123,10 +137,11 @@ bool originAllowed(const Config& cfg, const Request& request) {
     if (lower(name) == "origin") present = true;
   }
   if (!present) return true;
-  std::string_view origin = request.header("Origin");
-  if (isLoopbackOrigin(origin)) return true;
-  std::string own = originOf(cfg.PublicURL);
-  return !own.empty() && originOf(origin) == own;
+  auto origin = parseOrigin(request.header("Origin"));
+  if (!origin) return false;
+  if (isLoopbackOrigin(*origin)) return true;
+  auto own = parseOrigin(cfg.PublicURL);
+  return own && *own == *origin;
 }
 
 void mcp(App& app, Response& response, const Request& request) {

@@ -16,6 +16,11 @@ int millisecondsUntil(DeadlineSocket::TimePoint deadline) {
 
 boost::system::error_code lastError() { return {errno, boost::system::system_category()}; }
 
+// A deadline that has passed ends the operation even when the socket could still serve it.
+bool passed(DeadlineSocket::TimePoint deadline) {
+  return deadline != DeadlineSocket::TimePoint::max() && std::chrono::steady_clock::now() >= deadline;
+}
+
 }  // namespace
 
 bool DeadlineSocket::waitFor(short events, TimePoint deadline, boost::system::error_code& ec) {
@@ -42,6 +47,10 @@ bool DeadlineSocket::waitReadable(TimePoint deadline) {
 std::size_t DeadlineSocket::readSome(void* data, std::size_t size, boost::system::error_code& ec) {
   ec = {};
   for (;;) {
+    if (passed(readDeadline_)) {
+      ec = boost::asio::error::timed_out;
+      break;
+    }
     ssize_t n = ::recv(fd_, data, size, MSG_DONTWAIT);
     if (n > 0) return static_cast<std::size_t>(n);
     if (n == 0) {
@@ -65,6 +74,10 @@ std::size_t DeadlineSocket::writeSome(const iovec* pieces, int count, boost::sys
   message.msg_iov = const_cast<iovec*>(pieces);
   message.msg_iovlen = static_cast<std::size_t>(count);
   for (;;) {
+    if (passed(writeDeadline_)) {
+      ec = boost::asio::error::timed_out;
+      break;
+    }
     ssize_t n = ::sendmsg(fd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EINTR) continue;

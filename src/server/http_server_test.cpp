@@ -1,0 +1,124 @@
+#include "server/http_server.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A server with short time-outs on an ephemeral port, echoing what its handler saw.
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto listener = listenLoopback("0");
+    ASSERT_TRUE(listener.ok());
+    listener_ = listener.value();
+    sockaddr_in addr{};
+    socklen_t length = sizeof addr;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length);
+    port_ = ntohs(addr.sin_port);
+    ServerTimeouts timeouts{300ms, 600ms, 2s, 300ms};
+    thread_ = std::thread([this, timeouts] { (void)serve(listener_, handler_, timeouts); });
+  }
+  void TearDown() override {
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+  }
+
+  int connectClient() const {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port_);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    return fd;
+  }
+  static void sendText(int fd, std::string_view text) { ::send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
+  // Everything the server sends until it closes the connection (or 3 s pass).
+  static std::string readUntilClosed(int fd) {
+    std::string received;
+    char buf[4096];
+    for (auto until = std::chrono::steady_clock::now() + 3s; std::chrono::steady_clock::now() < until;) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) return received;
+      received.append(buf, static_cast<std::size_t>(n));
+    }
+    return received + "<still open>";
+  }
+
+  Handler handler_ = [](Response& response, const Request& request) {
+    response.setHeader("Content-Type", "text/plain");
+    response.body = request.method + " " + request.path + " ?" + request.rawQuery + " " +
+                    std::to_string(request.body.size()) + (request.bodyError ? " body-error" : "");
+  };
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+TEST_F(ServerTest, KeepAliveHeadAndContinue) {
+  int fd = connectClient();
+  sendText(fd, "GET /a%20b?x=1 HTTP/1.1\r\nHost: h\r\n\r\nHEAD /h HTTP/1.1\r\nHost: h\r\n\r\n");
+  sendText(fd, "POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\nExpect: 100-continue\r\nConnection: close\r\n\r\n");
+  std::string first = readUntilClosed(fd);  // the server waits for the body after its 100 Continue
+  EXPECT_NE(first.find("GET /a b ?x=1 0"), std::string::npos);
+  EXPECT_NE(first.find("HTTP/1.1 100 Continue"), std::string::npos);
+  EXPECT_EQ(first.find("HEAD /h"), std::string::npos) << "a HEAD answer carries no body";
+  ::close(fd);
+}
+
+TEST_F(ServerTest, MalformedRequestGets400) {
+  int fd = connectClient();
+  sendText(fd, "NOT A REQUEST\r\n\r\n");
+  EXPECT_EQ(readUntilClosed(fd).rfind("HTTP/1.1 400", 0), 0u);
+  ::close(fd);
+}
+
+TEST_F(ServerTest, TimeOuts) {
+  int header = connectClient();
+  sendText(header, "GET / HTTP/1.1\r\n");  // never finished: closed after the header time-out
+  EXPECT_EQ(readUntilClosed(header), "");
+  ::close(header);
+
+  int body = connectClient();
+  sendText(body, "POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 10\r\n\r\nabc");
+  std::string answer = readUntilClosed(body);  // the whole-request time-out cuts the body
+  EXPECT_NE(answer.find("POST /p ? 3 body-error"), std::string::npos) << answer;
+  ::close(body);
+
+  int idle = connectClient();
+  sendText(idle, "GET / HTTP/1.1\r\nHost: h\r\n\r\n");
+  std::string served = readUntilClosed(idle);  // answered, then closed after the idle time-out
+  EXPECT_NE(served.find("GET / ? 0"), std::string::npos);
+  EXPECT_EQ(served.find("<still open>"), std::string::npos);
+  ::close(idle);
+}
+
+TEST_F(ServerTest, BodyIsCutAtTheLimit) {
+  int fd = connectClient();
+  std::string big(kMaxRequestBody + 10, 'x');
+  sendText(fd, "POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n");
+  std::thread writer([&] { sendText(fd, big); });
+  std::string answer = readUntilClosed(fd);
+  writer.join();
+  EXPECT_TRUE(answer.ends_with("POST /p ? " + std::to_string(kMaxRequestBody))) << answer.substr(0, 300);
+  ::close(fd);
+}
+
+TEST(Listen, BadPorts) {
+  EXPECT_FALSE(listenLoopback("abc").ok());
+  EXPECT_FALSE(listenLoopback("70000").ok());
+}
+
+}  // namespace
