@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -126,8 +127,13 @@ class CurlHttpClient : public HttpClient {
   std::string timeoutText() const;
   std::optional<std::string> cause(const Transfer& transfer, CURLcode code) const;
 
+  // libcurl and its TLS library are set up on the first request, not at start-up, so that a
+  // server nobody has called yet keeps its memory small.
+  const Share& share();
+
   std::chrono::milliseconds timeout_;
-  Share share_;      // outlives the handles, which use it
+  std::once_flag ready_;
+  std::unique_ptr<Share> share_;  // outlives the handles, which use it
   HandlePool pool_;
 };
 
@@ -171,7 +177,7 @@ CURLcode CurlHttpClient::configure(CURL* easy, const HttpRequest& request,
                                    const HeaderList& headers, Transfer& transfer) const {
   curl_easy_reset(easy);  // keeps the handle's connections, forgets the last request
   Options options(easy);
-  options.set(CURLOPT_SHARE, share_.get())
+  options.set(CURLOPT_SHARE, share_->get())
       .set(CURLOPT_ERRORBUFFER, transfer.errorBuffer)
       .set(CURLOPT_URL, request.url.c_str())
       .set(CURLOPT_PROTOCOLS_STR, "http,https")
@@ -251,8 +257,17 @@ std::optional<std::string> CurlHttpClient::cause(const Transfer& transfer, CURLc
   return std::string(curl_easy_strerror(code));
 }
 
+const Share& CurlHttpClient::share() {
+  std::call_once(ready_, [this] {
+    initCurlOnce();
+    share_ = std::make_unique<Share>();
+  });
+  return *share_;
+}
+
 Result<HttpResponse> CurlHttpClient::send(const Context& context, const HttpRequest& request,
                                           const BodySink& sink) {
+  share();
   if (std::string problem = curl_internal::requestProblem(request); !problem.empty()) {
     return requestError(request, problem);
   }
@@ -277,6 +292,5 @@ Result<HttpResponse> CurlHttpClient::send(const Context& context, const HttpRequ
 }  // namespace
 
 std::unique_ptr<HttpClient> makeCurlHttpClient(std::chrono::milliseconds timeout) {
-  initCurlOnce();
   return std::make_unique<CurlHttpClient>(timeout);
 }
