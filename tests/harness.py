@@ -133,7 +133,20 @@ class Server:
             self.proc.wait(5)
         if self._log:
             self._log.close()
+        report = self._sanitizer_report()
         shutil.rmtree(self.workdir, ignore_errors=True)
+        if report:
+            raise AssertionError("the server's sanitizers reported:\n" + report)
+
+    def _sanitizer_report(self):
+        """What AddressSanitizer or UndefinedBehaviorSanitizer wrote, if anything (sanitizer builds only)."""
+        try:
+            with open(self.log_path, "r", errors="replace") as f:
+                text = f.read()
+        except OSError:
+            return ""
+        markers = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
+        return text[-4000:] if any(m in text for m in markers) else ""
 
     def __enter__(self):
         return self.start()
