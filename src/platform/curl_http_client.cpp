@@ -1,6 +1,6 @@
 #include "platform/curl_http_client.h"
 
-#include <curl/curl.h>
+#include "platform/curl_library.h"
 
 #include <array>
 #include <cstdio>
@@ -26,25 +26,20 @@ constexpr size_t kMaxIdleHandles = 16;
 // Kept-alive connections per transfer handle (the API origin and the authorization origin).
 constexpr long kMaxConnectsPerHandle = 4;
 
-void initCurlOnce() {
-  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-  (void)code;  // a failure shows as a failing curl_easy_init
-}
-
 // DNS answers and TLS sessions shared by all handles of one client. Connections are not shared
 // here: libcurl documents a connection cache shared by concurrent threads as unsafe, so every
 // handle keeps its own and the handle pool below gives the reuse across threads.
 class Share {
  public:
-  Share() : share_(curl_share_init()) {
+  Share() : share_(curl().share_init()) {
     if (share_ == nullptr) return;
-    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &Share::lock);
-    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &Share::unlock);
-    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl().share_setopt(share_, CURLSHOPT_LOCKFUNC, &Share::lock);
+    curl().share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &Share::unlock);
+    curl().share_setopt(share_, CURLSHOPT_USERDATA, this);
+    curl().share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl().share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   }
-  ~Share() { curl_share_cleanup(share_); }
+  ~Share() { curl().share_cleanup(share_); }
   Share(const Share&) = delete;
   Share& operator=(const Share&) = delete;
 
@@ -68,15 +63,15 @@ class Share {
 // An easy handle driven by a multi handle of its own: the multi keeps the handle's connections
 // alive between requests, and driving it ourselves lets the context be asked every kPollMs.
 struct TransferHandle {
-  CURL* easy = curl_easy_init();
-  CURLM* multi = curl_multi_init();
+  CURL* easy = curl().easy_init();
+  CURLM* multi = curl().multi_init();
 
   TransferHandle() {
-    if (multi != nullptr) curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kMaxConnectsPerHandle);
+    if (multi != nullptr) curl().multi_setopt(multi, CURLMOPT_MAXCONNECTS, kMaxConnectsPerHandle);
   }
   ~TransferHandle() {
-    curl_easy_cleanup(easy);
-    curl_multi_cleanup(multi);
+    curl().easy_cleanup(easy);
+    curl().multi_cleanup(multi);
   }
   TransferHandle(const TransferHandle&) = delete;
   TransferHandle& operator=(const TransferHandle&) = delete;
@@ -147,7 +142,7 @@ class Options {
   explicit Options(CURL* easy) : easy_(easy) {}
   template <class T>
   Options& set(CURLoption option, T value) {
-    if (code_ == CURLE_OK) code_ = curl_easy_setopt(easy_, option, value);
+    if (code_ == CURLE_OK) code_ = curl().easy_setopt(easy_, option, value);
     return *this;
   }
   CURLcode code() const { return code_; }
@@ -175,7 +170,7 @@ void setMethod(Options& options, const HttpRequest& request) {
 
 CURLcode CurlHttpClient::configure(CURL* easy, const HttpRequest& request,
                                    const HeaderList& headers, Transfer& transfer) const {
-  curl_easy_reset(easy);  // keeps the handle's connections, forgets the last request
+  curl().easy_reset(easy);  // keeps the handle's connections, forgets the last request
   Options options(easy);
   options.set(CURLOPT_SHARE, share_->get())
       .set(CURLOPT_ERRORBUFFER, transfer.errorBuffer)
@@ -198,7 +193,7 @@ CURLcode CurlHttpClient::configure(CURL* easy, const HttpRequest& request,
 
 CURLcode finishedCode(CURLM* multi) {
   int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+  while (CURLMsg* message = curl().multi_info_read(multi, &queued)) {
     if (message->msg == CURLMSG_DONE) return message->data.result;
   }
   return CURLE_OK;
@@ -207,20 +202,20 @@ CURLcode finishedCode(CURLM* multi) {
 // Keeps a multi handle's failure as the transfer's error text.
 CURLcode multiFailure(CURLMcode code, Transfer& transfer) {
   std::snprintf(transfer.errorBuffer, sizeof transfer.errorBuffer, "%s",
-                curl_multi_strerror(code));
+                curl().multi_strerror(code));
   return CURLE_FAILED_INIT;
 }
 
 // Runs the transfer to its end, asking the context between waits for the network. A cancelled
 // transfer is removed unfinished, which closes its connection.
 CURLcode run(TransferHandle& handle, const Context& context, Transfer& transfer) {
-  if (CURLMcode added = curl_multi_add_handle(handle.multi, handle.easy); added != CURLM_OK) {
+  if (CURLMcode added = curl().multi_add_handle(handle.multi, handle.easy); added != CURLM_OK) {
     return multiFailure(added, transfer);
   }
   CURLcode code = CURLE_OK;
   for (;;) {
     int running = 0;
-    if (CURLMcode m = curl_multi_perform(handle.multi, &running); m != CURLM_OK) {
+    if (CURLMcode m = curl().multi_perform(handle.multi, &running); m != CURLM_OK) {
       code = multiFailure(m, transfer);
       break;
     }
@@ -232,12 +227,12 @@ CURLcode run(TransferHandle& handle, const Context& context, Transfer& transfer)
       transfer.cancelled = true;
       break;
     }
-    if (CURLMcode m = curl_multi_poll(handle.multi, nullptr, 0, kPollMs, nullptr); m != CURLM_OK) {
+    if (CURLMcode m = curl().multi_poll(handle.multi, nullptr, 0, kPollMs, nullptr); m != CURLM_OK) {
       code = multiFailure(m, transfer);
       break;
     }
   }
-  curl_multi_remove_handle(handle.multi, handle.easy);
+  curl().multi_remove_handle(handle.multi, handle.easy);
   return code;
 }
 
@@ -254,19 +249,17 @@ std::optional<std::string> CurlHttpClient::cause(const Transfer& transfer, CURLc
   if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.sinkStopped)) return {};
   if (code == CURLE_OPERATION_TIMEDOUT && timeout_.count() > 0) return timeoutText();
   if (transfer.errorBuffer[0] != '\0') return std::string(transfer.errorBuffer);
-  return std::string(curl_easy_strerror(code));
+  return std::string(curl().easy_strerror(code));
 }
 
 const Share& CurlHttpClient::share() {
-  std::call_once(ready_, [this] {
-    initCurlOnce();
-    share_ = std::make_unique<Share>();
-  });
+  std::call_once(ready_, [this] { share_ = std::make_unique<Share>(); });
   return *share_;
 }
 
 Result<HttpResponse> CurlHttpClient::send(const Context& context, const HttpRequest& request,
                                           const BodySink& sink) {
+  if (auto loaded = loadCurl(); !loaded) return requestError(request, loaded.error().text);
   share();
   if (std::string problem = curl_internal::requestProblem(request); !problem.empty()) {
     return requestError(request, problem);

@@ -2,7 +2,7 @@
 // The per-request side of the libcurl client: checking and building the request's header lines,
 // and the state that curl's header and body callbacks fill while one request runs.
 
-#include <curl/curl.h>
+#include "platform/curl_library.h"
 
 #include <string>
 #include <string_view>
@@ -15,7 +15,9 @@ namespace curl_internal {
 class HeaderList {
  public:
   HeaderList() = default;
-  ~HeaderList() { curl_slist_free_all(list_); }
+  ~HeaderList() {
+    if (list_ != nullptr) curl().slist_free_all(list_);
+  }
   HeaderList(const HeaderList&) = delete;
   HeaderList& operator=(const HeaderList&) = delete;
 
