@@ -29,11 +29,8 @@ class PaginationTest(ReportCase):
 
     def test_page_limits(self):
         pid = 101
-        self.todo_project(pid, "Paged", [(1011, [])])
         self.fb.set_json(f"/{ACCOUNT}/buckets/{pid}/message_boards/1012.json",
                          {"messages_url": self.api(f"/buckets/{pid}/message_boards/1012/messages.json")})
-        self.serve_project(pid, "Paged", [self.dock_item("todoset", pid * 100, pid, "todosets"),
-                                          self.dock_item("message_board", 1012, pid, "message_boards")])
         lists_path = f"/{ACCOUNT}/buckets/{pid}/todosets/{pid * 100}/todolists.json"
         list_doc = {"id": 1011, "todos_url": self.api(f"/buckets/{pid}/todolists/1011/todos.json")}
         cases = [  # name, tool, path, pages served, pages read, page maker
@@ -338,6 +335,7 @@ class ArgumentTest(ReportCase):
 
     def test_arguments_absent_or_null(self):
         status, doc = self.srv.rpc("tools/call", {"name": "basecamp_list_projects", "arguments": None})
+        self.assertEqual(status, 200)
         self.assertEqual(doc["result"]["content"][0]["text"].split("\n", 1)[0], "Projects (50):")
         self.assertEqual(self.header({}), "Projects (50):")
 
