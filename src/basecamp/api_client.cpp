@@ -18,6 +18,9 @@ HttpRequest apiRequest(const App& app, const std::string& url, const std::string
                      ""};
 }
 
+// How much text after a document is read (and dropped) before the transfer is cut short.
+constexpr std::size_t kTrailingReadLimit = 64 * 1024;
+
 bool success(const HttpResponseHead& head) { return head.status >= 200 && head.status <= 299; }
 
 Error refusal(const HttpResponseHead& head, std::string_view body) {
@@ -27,7 +30,7 @@ Error refusal(const HttpResponseHead& head, std::string_view body) {
 // One page: the body decoded as it streams in when the answer is a success, kept as text
 // (for the error) otherwise. Reading stops quietly at the page size limit.
 struct PageReader {
-  JsonStreamParser parser;
+  JsonStreamParser parser{JsonStreamParser::Trailing::kRefuse};
   std::optional<Error> parseError;
   std::string errorBody;
   std::size_t bytesRead = 0;
@@ -69,6 +72,7 @@ Status fetchDocument(App& app, const Context& context, const std::string& url,
   JsonStreamParser parser;
   std::optional<Error> parseError;
   std::string excerpt;
+  std::size_t trailing = 0;
   auto sent = app.http->send(context, apiRequest(app, url, token.value()),
                              [&](const HttpResponseHead& head, std::string_view chunk) {
                                if (!success(head)) {
@@ -79,7 +83,10 @@ Status fetchDocument(App& app, const Context& context, const std::string& url,
                                  parseError = written.error();
                                  return false;
                                }
-                               return !parser.done();  // whatever follows the document is not read
+                               // Whatever follows the document is ignored. A little of it is still read,
+                               // so that the connection can carry the next request.
+                               if (parser.done()) trailing += chunk.size();
+                               return trailing <= kTrailingReadLimit;
                              });
   if (!sent) return sent.error();
   const HttpResponse& response = sent.value();

@@ -85,19 +85,27 @@ struct JsonStreamParser::Impl {
   Impl() { parser.handler().stack.reset(); }
 };
 
-JsonStreamParser::JsonStreamParser() : impl_(std::make_unique<Impl>()) {}
+JsonStreamParser::JsonStreamParser(Trailing trailing) : impl_(std::make_unique<Impl>()), trailing_(trailing) {}
 JsonStreamParser::~JsonStreamParser() = default;
 
 bool JsonStreamParser::done() const { return impl_->parser.done(); }
 
+Status JsonStreamParser::checkTrailing(std::string_view rest) {
+  if (trailing_ == Trailing::kIgnore) return {};
+  if (rest.find_first_not_of(" \t\r\n") != std::string_view::npos) impl_->error = json::error::extra_data;
+  if (impl_->error) return parseError(impl_->error);
+  return {};
+}
+
 Status JsonStreamParser::write(std::string_view piece) {
   if (impl_->error) return parseError(impl_->error);
-  if (impl_->parser.done() || piece.empty()) return {};
+  if (impl_->parser.done()) return checkTrailing(piece);
+  if (piece.empty()) return {};
   impl_->started = true;
-  impl_->parser.write_some(true, piece.data(), piece.size(), impl_->error);
-  // Stopping after the first value is not an error for a stream: the rest is ignored.
-  if (impl_->error == json::error::extra_data) impl_->error = {};
+  std::size_t used = impl_->parser.write_some(true, piece.data(), piece.size(), impl_->error);
+  if (impl_->error == json::error::extra_data) impl_->error = {};  // judged by checkTrailing instead
   if (impl_->error) return parseError(impl_->error);
+  if (impl_->parser.done()) return checkTrailing(piece.substr(used));
   return {};
 }
 
