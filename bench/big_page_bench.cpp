@@ -1,0 +1,107 @@
+// Peak resident memory of decoding one page of just under 20 MiB into records through
+// getAllAbsolute: a plain program (no Google Benchmark loop), since a peak is measured once, in a
+// fresh process. Run it through bench/pages_bench.sh, which starts bench/fake_pages.py and passes
+// QUILLMERE_BENCH_ORIGIN and BIG_PAGE_BYTES.
+//
+// After a warm-up fetch (libcurl, TLS library and allocator initialised), it resets the kernel's
+// high-water mark (writing 5 to /proc/self/clear_refs), fetches /1/big.json into a
+// std::vector<Todo>, and prints VmRSS and VmHWM before and after. The peak growth is
+// VmHWM(after) - VmRSS(before). Target: under 3 times the page size.
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "basecamp/api_client.h"
+#include "basecamp/records.h"
+#include "connection/app.h"
+#include "platform/context.h"
+#include "platform/curl_http_client.h"
+
+namespace {
+
+long statusKiB(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  std::string prefix = std::string(field) + ":";
+  while (std::getline(in, line)) {
+    if (line.rfind(prefix, 0) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+  }
+  return -1;
+}
+
+bool resetPeak() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+  return static_cast<bool>(out.flush());
+}
+
+double cpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double mib(double bytes) { return bytes / (1024.0 * 1024.0); }
+
+}  // namespace
+
+int main() {
+  const char* origin = std::getenv("QUILLMERE_BENCH_ORIGIN");
+  const char* pageBytesText = std::getenv("BIG_PAGE_BYTES");
+  if (origin == nullptr || pageBytesText == nullptr) {
+    std::fprintf(stderr, "QUILLMERE_BENCH_ORIGIN and BIG_PAGE_BYTES must be set: run bench/pages_bench.sh\n");
+    return 2;
+  }
+  double pageBytes = std::strtod(pageBytesText, nullptr);
+
+  App app;
+  app.cfg.APIOrigin = origin;
+  app.cfg.UserAgent = "Quillmere bench (bench@example.com)";
+  app.tok.AccessToken = "bench-token";
+  app.tok.AccountID = 1;
+  app.http = makeCurlHttpClient();
+  {
+    std::vector<Project> warm;
+    if (Status s = getAllAbsolute(app, Context::background(), std::string(origin) + "/1/projects.json", warm, 1); !s) {
+      std::fprintf(stderr, "warm-up fetch failed: %s\n", s.error().text.c_str());
+      return 1;
+    }
+  }
+
+  long rssBefore = statusKiB("VmRSS");
+  long hwmBefore = statusKiB("VmHWM");
+  bool reset = resetPeak();
+  long hwmReset = statusKiB("VmHWM");
+  double cpu = cpuSeconds();
+
+  std::vector<Todo> todos;
+  Status fetched = getAllAbsolute(app, Context::background(), std::string(origin) + "/1/big.json", todos, 1);
+  cpu = cpuSeconds() - cpu;
+  if (!fetched) {
+    std::fprintf(stderr, "fetch failed: %s\n", fetched.error().text.c_str());
+    return 1;
+  }
+  long rssHeld = statusKiB("VmRSS");
+  long hwmAfter = statusKiB("VmHWM");
+  std::size_t count = todos.size();
+  std::vector<Todo>().swap(todos);
+  long rssReleased = statusKiB("VmRSS");
+
+  double growth = static_cast<double>(hwmAfter - rssBefore) * 1024.0;
+  double held = static_cast<double>(rssHeld - rssBefore) * 1024.0;
+  std::printf("page: %.0f bytes (%.2f MiB), %zu to-dos decoded\n", pageBytes, mib(pageBytes), count);
+  std::printf("VmRSS before            %8ld KiB   (VmHWM %ld KiB; reset of the peak %s -> %ld KiB)\n",
+              rssBefore, hwmBefore, reset ? "done" : "FAILED", hwmReset);
+  std::printf("VmHWM after the fetch   %8ld KiB\n", hwmAfter);
+  std::printf("VmRSS with records held %8ld KiB\n", rssHeld);
+  std::printf("VmRSS records released  %8ld KiB\n", rssReleased);
+  std::printf("peak growth %.1f MiB = %.2fx the page (target < 3x): %s\n", mib(growth), growth / pageBytes,
+              growth / pageBytes < 3.0 ? "PASS" : "FAIL");
+  std::printf("records held %.1f MiB = %.2fx the page\n", mib(held), held / pageBytes);
+  std::printf("CPU time of the fetch %.1f ms (%.2f ms per MiB)\n", cpu * 1e3, cpu * 1e3 / mib(pageBytes));
+  return 0;
+}

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Paginated fetches against the fake Basecamp on 127.0.0.1 (bench/fake_pages.py):
+#  1. build/pages_bench: 10 linked pages of 100 records through getAllAbsolute, with and without
+#     connection reuse; cpu_us_per_page is our own CPU per page (target < 300 µs).
+#  2. build/big_page_bench: peak resident memory of decoding one page of 19.9 MiB (target < 3x).
+#
+#   bench/pages_bench.sh                     # REPS=3 interleaved repetitions
+#   SKIP_BUILD=1 REPS=1 bench/pages_bench.sh
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+reps="${REPS:-3}"
+py=/usr/bin/python3
+
+if [ -z "${SKIP_BUILD:-}" ]; then
+  cmake "$root/build" >/dev/null  # picks up new bench/*_bench.cpp files
+  cmake --build "$root/build" -j2 --target pages_bench big_page_bench >/dev/null
+fi
+
+tmp=$(mktemp -d /tmp/quillmere-pages.XXXXXX)
+fake_pid=""
+cleanup() {
+  exec 3>&- 2>/dev/null || true   # closing the fake's standard input stops it
+  if [ -n "$fake_pid" ]; then wait "$fake_pid" 2>/dev/null || true; fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+mkfifo "$tmp/in"
+$py "$root/bench/fake_pages.py" --max-seconds 900 <"$tmp/in" >"$tmp/fake.out" 2>"$tmp/fake.err" &
+fake_pid=$!
+exec 3>"$tmp/in"
+for _ in $(seq 200); do [ -s "$tmp/fake.out" ] && break; sleep 0.1; done
+info=$(head -n1 "$tmp/fake.out")
+[ -n "$info" ] || { echo "the fake did not start:" >&2; cat "$tmp/fake.err" >&2; exit 1; }
+origin=$($py -c 'import json,sys; print(json.loads(sys.argv[1])["origin"])' "$info")
+big=$($py -c 'import json,sys; print(json.loads(sys.argv[1])["big_bytes"])' "$info")
+echo "fake: $info"
+echo "cores: $(nproc); load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+
+export QUILLMERE_BENCH_ORIGIN="$origin" BIG_PAGE_BYTES="$big"
+"$root/build/pages_bench" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true --benchmark_counters_tabular=true 2>&1 \
+  | grep -v '_mean \|_stddev \|_cv '
+echo "(medians of $reps interleaved repetitions; cpu_us_per_page is the process's CPU time per page, target < 300 µs)"
+echo
+echo "--- one page of $big bytes into std::vector<Todo>"
+"$root/build/big_page_bench"
