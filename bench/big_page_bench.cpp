@@ -7,6 +7,18 @@
 // high-water mark (writing 5 to /proc/self/clear_refs), fetches /1/big.json into a
 // std::vector<Todo>, and prints VmRSS and VmHWM before and after. The peak growth is
 // VmHWM(after) - VmRSS(before). Target: under 3 times the page size.
+//
+// To show where the peak comes from, the page's bytes are first fetched into memory once and three
+// forked children (forked while the heap is still small, so that none reuses resident free memory)
+// each measure their own peak growth over the same bytes: our parser's document, that document
+// plus the decoded records (what getAllAbsolute holds at its peak, without libcurl), and, for
+// contrast, Boost's parser into a monotonic arena.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/json/monotonic_resource.hpp>
+#include <boost/json/parse.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +32,8 @@
 #include "connection/app.h"
 #include "platform/context.h"
 #include "platform/curl_http_client.h"
+#include "platform/http_client.h"
+#include "platform/json_parse.h"
 
 namespace {
 
@@ -47,6 +61,52 @@ double cpuSeconds() {
 
 double mib(double bytes) { return bytes / (1024.0 * 1024.0); }
 
+// Runs `work` in a forked child and returns the child's peak growth in bytes (-1 on failure).
+template <class Work>
+double childPeakGrowth(Work work) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    resetPeak();
+    long before = statusKiB("VmRSS");
+    bool ok = work();
+    double growth = ok ? static_cast<double>(statusKiB("VmHWM") - before) * 1024.0 : -1;
+    (void)!::write(fds[1], &growth, sizeof growth);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  double growth = -1;
+  if (::read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  ::close(fds[0]);
+  ::waitpid(pid, nullptr, 0);
+  return growth;
+}
+
+bool parseOurs(const std::string& body, bool decode) {
+  JsonStreamParser parser;
+  for (std::size_t at = 0; at < body.size(); at += 16384) {
+    if (!parser.write(std::string_view(body).substr(at, 16384))) return false;
+  }
+  auto page = parser.finish();
+  if (!page || !page.value().is_array()) return false;
+  if (decode) {
+    std::vector<Todo> todos;
+    for (const auto& element : page.value().get_array()) {
+      if (!decodeJson(element, todos.emplace_back())) return false;
+    }
+  }
+  return true;
+}
+
+bool parseArena(const std::string& body) {
+  boost::json::monotonic_resource arena;
+  boost::json::error_code ec;
+  boost::json::value page = boost::json::parse(body, ec, &arena);
+  return !ec && page.is_array();
+}
+
 }  // namespace
 
 int main() {
@@ -71,6 +131,26 @@ int main() {
       return 1;
     }
   }
+
+  std::string body;
+  body.reserve(static_cast<std::size_t>(pageBytes) + 1);  // one allocation, kept to the end
+  auto sent = app.http->send(Context::background(), HttpRequest{"GET", std::string(origin) + "/1/big.json", {}, ""},
+                             [&body](const HttpResponseHead&, std::string_view chunk) {
+                               body.append(chunk);
+                               return true;
+                             });
+  if (!sent || body.empty()) {
+    std::fprintf(stderr, "could not read the page's bytes\n");
+    return 1;
+  }
+  struct Case {
+    const char* name;
+    double growth;
+  } cases[] = {
+      {"our parser: the document", childPeakGrowth([&] { return parseOurs(body, false); })},
+      {"our parser: document + decoded records", childPeakGrowth([&] { return parseOurs(body, true); })},
+      {"Boost's parser into a monotonic arena", childPeakGrowth([&] { return parseArena(body); })},
+  };
 
   long rssBefore = statusKiB("VmRSS");
   long hwmBefore = statusKiB("VmHWM");
@@ -103,5 +183,9 @@ int main() {
               growth / pageBytes < 3.0 ? "PASS" : "FAIL");
   std::printf("records held %.1f MiB = %.2fx the page\n", mib(held), held / pageBytes);
   std::printf("CPU time of the fetch %.1f ms (%.2f ms per MiB)\n", cpu * 1e3, cpu * 1e3 / mib(pageBytes));
+  std::printf("where the peak comes from (peak growth of a forked child over the same bytes in memory):\n");
+  for (const auto& c : cases) {
+    std::printf("  %-40s %6.1f MiB = %.2fx the page\n", c.name, mib(c.growth), c.growth / pageBytes);
+  }
   return 0;
 }

@@ -41,9 +41,31 @@ echo
 
 export QUILLMERE_BENCH_ORIGIN="$origin" BIG_PAGE_BYTES="$big"
 "$root/build/pages_bench" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=true --benchmark_counters_tabular=true 2>&1 \
-  | grep -v '_mean \|_stddev \|_cv '
-echo "(medians of $reps interleaved repetitions; cpu_us_per_page is the process's CPU time per page, target < 300 µs)"
+  --benchmark_out="$tmp/pages.json" --benchmark_out_format=json >"$tmp/pages.console" 2>&1 \
+  || { cat "$tmp/pages.console" >&2; exit 1; }
+$py - "$tmp/pages.json" "$info" <<'PY'
+import json, statistics, sys
+doc, info = json.load(open(sys.argv[1])), json.loads(sys.argv[2])
+runs = {}
+for b in doc["benchmarks"]:
+    if b.get("run_type") == "iteration":
+        if b.get("error_occurred"):
+            sys.exit(f"{b['name']}: {b.get('error_message')}")
+        runs.setdefault(b["run_name"].split("/")[0], []).append(b)
+kib = {"Projects": info["page_bytes"]["projects"] / 1024, "Todos": info["page_bytes"]["todos"] / 1024,
+       "ConnectionClose": info["page_bytes"]["projects"] / 1024, "FreshClient": info["page_bytes"]["projects"] / 1024}
+print(f"{'benchmark':<26}{'page KiB':>9}{'our CPU µs/page':>17}{'wall µs/page':>14}{'MB/s of our CPU':>17}  runs  target < 300 µs")
+order = ["KeepAliveProjects", "ConnectionClose", "FreshClient", "KeepAliveTodos", "DecodeOnlyProjects",
+         "DecodeOnlyTodos", "ParseOnlyTodos", "ParseBoostHeapTodos", "ParseArenaTodos"]
+for name, rs in sorted(runs.items(), key=lambda kv: order.index(kv[0][3:]) if kv[0][3:] in order else 99):
+    cpu = statistics.median(r["cpu_us_per_page"] for r in rs)
+    wall = statistics.median(r["wall_us_per_page"] for r in rs)
+    size = next((v for k, v in kib.items() if name.endswith(k)), 0)
+    rate = size * 1024 / cpu if cpu else 0
+    verdict = "" if "Only" in name or "Parse" in name else ("PASS" if cpu < 300 else "FAIL")
+    print(f"{name[3:]:<26}{size:>9.0f}{cpu:>17.0f}{wall:>14.0f}{rate:>17.0f}  {len(rs):>4}  {verdict}")
+print("(medians of interleaved repetitions; our CPU = this process's CPU time, every thread)")
+PY
 echo
 echo "--- one page of $big bytes into std::vector<Todo>"
 "$root/build/big_page_bench"
