@@ -197,9 +197,10 @@ def summary(tsv):
             method, conns, server, rps, p50, p99, errors, non2xx = line.split()
             key = (method, int(conns), server)
             rows.setdefault(key, []).append((float(rps), int(p50), int(p99), int(errors), int(non2xx)))
+    # Runs pair up in order: the server's and nginx's runs of one repetition ran side by side.
     med = lambda xs: statistics.median(xs)
     print(f"{'method':<11}{'conns':>6}  {'server rps':>11}{'nginx rps':>11}{'ratio':>7}   "
-          f"{'p50 srv/ngx (µs)':>17}   {'p99 srv/ngx (µs)':>17}  {'runs':>4}  verdict")
+          f"{'p50 srv/ngx (µs)':>17}   {'p99 srv/ngx (µs)':>17}  {'pair ratios':>17}  {'runs':>4}  verdict")
     failed = False
     for method in ("tools/list", "ping"):
         for conns in (1, 32):
@@ -210,7 +211,9 @@ def summary(tsv):
             sp50, np50 = med([r[1] for r in s]), med([r[1] for r in n])
             sp99, np99 = med([r[2] for r in s]), med([r[2] for r in n])
             bad = sum(r[3] + r[4] for r in s + n)
-            ratio = srps / nrps if nrps else 0.0
+            pairs = sorted(a[0] / b[0] for a, b in zip(s, n) if b[0])
+            ratio = med(pairs) if pairs else 0.0
+            spread = f"{pairs[0]:.2f}..{pairs[-1]:.2f}" if pairs else "-"
             verdict = ""
             if method == "tools/list":
                 want = 0.60 if conns == 32 else 0.50
@@ -221,8 +224,9 @@ def summary(tsv):
             if bad:
                 verdict += f" [{bad} errors/non-2xx!]"
             print(f"{method:<11}{conns:>6}  {srps:>11.0f}{nrps:>11.0f}{ratio:>7.2f}   "
-                  f"{sp50:>8.0f}/{np50:<8.0f}   {sp99:>8.0f}/{np99:<8.0f}  {len(s):>4}  {verdict}")
-    print("(medians over the interleaved runs; ratio = server rps / nginx rps)")
+                  f"{sp50:>8.0f}/{np50:<8.0f}   {sp99:>8.0f}/{np99:<8.0f}  {spread:>17}  {len(s):>4}  {verdict}")
+    print("(medians over the interleaved runs; ratio = median of the server/nginx rps ratios of the runs\n"
+          " made side by side in each repetition; pair ratios = their lowest..highest)")
     return not failed
 
 
