@@ -223,7 +223,7 @@ def summary(tsv):
                            f"{'yes' if ratio >= want else 'no'}; p99 ≤ nginx: {'yes' if sp99 <= np99 else 'no'})")
             if bad:
                 verdict += f" [{bad} errors/non-2xx!]"
-            print(f"{method:<11}{conns:>6}  {srps:>11.0f}{nrps:>11.0f}{ratio:>7.2f}   "
+            print(f"{method:<11}{conns:>6}  {srps:>11.0f}{nrps:>11.0f}{ratio:>7.3f}   "
                   f"{sp50:>8.0f}/{np50:<8.0f}   {sp99:>8.0f}/{np99:<8.0f}  {spread:>17}  {len(s):>4}  {verdict}")
     print("(medians over the interleaved runs; ratio = median of the server/nginx rps ratios of the runs\n"
           " made side by side in each repetition; pair ratios = their lowest..highest)")
