@@ -5,6 +5,7 @@
 #include "connection/token_state.h"
 #include "connection/valid_token.h"
 #include "platform/http_client.h"
+#include "platform/json_array_stream.h"
 #include "platform/json_parse.h"
 #include "platform/unicode.h"
 
@@ -27,13 +28,10 @@ Error refusal(const HttpResponseHead& head, std::string_view body) {
   return makeError(fmt::format("Basecamp {}: {}", head.statusText(), body));
 }
 
-// One page: the body decoded as it streams in when the answer is a success, kept as text
-// (for the error) otherwise. Reading stops quietly at the page size limit.
+// One page: its elements decoded as they stream in when the answer is a success, the body kept
+// as text (for the error) otherwise. Reading stops quietly at the page size limit.
 struct PageReader {
-  JsonStreamParser parser{JsonStreamParser::Trailing::kRefuse};
-  std::optional<Error> parseError;
-  std::string errorBody;
-  std::size_t bytesRead = 0;
+  explicit PageReader(const std::function<Status(const boost::json::value&)>& onElement) : parser(onElement) {}
 
   bool consume(const HttpResponseHead& head, std::string_view chunk) {
     chunk = chunk.substr(0, kPageSizeLimit - bytesRead);
@@ -46,18 +44,13 @@ struct PageReader {
     }
     return bytesRead < kPageSizeLimit;
   }
-};
+  Status finish() { return parseError ? Status(*parseError) : parser.finish(); }
 
-// A page must be exactly one JSON array (or null, which holds no elements).
-Result<boost::json::value> finishPage(PageReader& reader) {
-  if (reader.parseError) return *reader.parseError;
-  auto value = reader.parser.finish();
-  if (!value) return value.error();
-  if (!value.value().is_array() && !value.value().is_null()) {
-    return makeError("JSON: a page of a collection is not an array");
-  }
-  return value;
-}
+  JsonArrayStreamParser parser;
+  std::optional<Error> parseError;
+  std::string errorBody;
+  std::size_t bytesRead = 0;
+};
 
 }  // namespace
 
@@ -99,12 +92,12 @@ Status fetchDocument(App& app, const Context& context, const std::string& url,
 }
 
 Status fetchPages(App& app, const Context& context, const std::string& url, std::int64_t pageLimit,
-                  const std::function<Status(const boost::json::array&)>& onPage) {
+                  const std::function<Status(const boost::json::value&)>& onElement) {
   std::string next = url;
   for (std::int64_t pages = 0; !next.empty() && pages < pageLimit; ++pages) {
     auto token = validToken(app, context);
     if (!token) return token.error();
-    PageReader reader;
+    PageReader reader(onElement);
     auto sent = app.http->send(context, apiRequest(app, next, token.value()),
                                [&reader](const HttpResponseHead& head, std::string_view chunk) {
                                  return reader.consume(head, chunk);
@@ -113,11 +106,7 @@ Status fetchPages(App& app, const Context& context, const std::string& url, std:
     const HttpResponse& response = sent.value();
     if (response.bodyError) return *response.bodyError;
     if (!success(response.head)) return refusal(response.head, reader.errorBody);
-    auto page = finishPage(reader);
-    if (!page) return page.error();
-    if (page.value().is_array()) {
-      if (Status handled = onPage(page.value().get_array()); !handled) return handled;
-    }
+    if (Status page = reader.finish(); !page) return page;
     next = parseNext(response.head.header("Link"));
   }
   return {};

@@ -3,7 +3,6 @@
 // headers. Every request carries a fresh access token from validToken, the configured User-Agent
 // and "Accept: application/json"; every failure comes back as one error.
 
-#include <boost/json/array.hpp>
 #include <boost/json/value.hpp>
 
 #include <cstdint>
@@ -28,9 +27,10 @@ std::string accountURL(const App& app, std::string_view path);
 Status fetchDocument(App& app, const Context& context, const std::string& url,
                      const std::function<Status(const boost::json::value&)>& decode);
 
-// Fetches up to `pageLimit` pages, handing each page's array to `onPage` in order.
+// Fetches up to `pageLimit` pages, handing every element of every page to `onElement` in order,
+// each as soon as it has arrived.
 Status fetchPages(App& app, const Context& context, const std::string& url, std::int64_t pageLimit,
-                  const std::function<Status(const boost::json::array&)>& onPage);
+                  const std::function<Status(const boost::json::value&)>& onElement);
 
 // The address of the next page in a Link header value, or "".
 std::string parseNext(std::string_view linkHeader);
@@ -51,12 +51,8 @@ template <class T>
 Status getAllAbsolute(App& app, const Context& context, const std::string& url, std::vector<T>& target,
                       std::int64_t pageLimit) {
   std::vector<T> collected;
-  Status fetched = fetchPages(app, context, url, pageLimit, [&](const boost::json::array& page) -> Status {
-    collected.reserve(collected.size() + page.size());
-    for (const auto& element : page) {
-      if (Status decoded = decodeJson(element, collected.emplace_back()); !decoded) return decoded;
-    }
-    return {};
+  Status fetched = fetchPages(app, context, url, pageLimit, [&](const boost::json::value& element) {
+    return decodeJson(element, collected.emplace_back());
   });
   if (!fetched) return fetched;
   if (!collected.empty()) target = std::move(collected);

@@ -68,12 +68,14 @@ void decodeValue(const boost::json::value& v, T& out, DecodeState& s, std::strin
 class MemberDecoder {
  public:
   MemberDecoder(std::string_view key, const boost::json::value& value, DecodeState& state, bool exact)
-      : key_(key), value_(value), state_(state), exact_(exact) {}
+      : key_(key), value_(value), state_(state), exact_(exact), asciiKey_(!exact && isAscii(key)) {}
 
+  // Field keys are ASCII, so an ASCII member key needs only the ASCII comparison.
   template <class T>
   void operator()(std::string_view fieldKey, T& field, FieldOption = FieldOption::kNone) {
     if (matched_) return;
-    if (exact_ ? fieldKey == key_ : equalFold(fieldKey, key_)) {
+    bool same = exact_ ? fieldKey == key_ : asciiKey_ ? asciiEqualFold(fieldKey, key_) : equalFold(fieldKey, key_);
+    if (same) {
       matched_ = true;
       decodeValue(value_, field, state_, fieldKey);
     }
@@ -85,6 +87,7 @@ class MemberDecoder {
   const boost::json::value& value_;
   DecodeState& state_;
   bool exact_;
+  bool asciiKey_;
   bool matched_ = false;
 };
 

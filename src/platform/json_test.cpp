@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/json_array_stream.h"
 #include "platform/json_decode.h"
 #include "platform/json_parse.h"
 #include "platform/json_write.h"
@@ -200,6 +201,56 @@ TEST(JsonWrite, RecordsInDeclaredOrderAndMapsSorted) {
   JsonWriter w;
   w.untyped(map.value());
   EXPECT_EQ(w.text(), R"({"B":[],"a":{"y":null,"z":true},"b":1})");
+}
+
+}  // namespace
+
+namespace {
+
+// Feeds the text one byte at a time and collects the elements, written back as JSON.
+Status streamArray(std::string_view text, std::vector<std::string>& elements) {
+  JsonArrayStreamParser parser([&](const boost::json::value& element) -> Status {
+    JsonWriter w;
+    w.untyped(element);
+    if (w.text() == "\"stop\"") return makeError("stopped by the sink");
+    elements.push_back(w.text());
+    return {};
+  });
+  for (char c : text) {
+    if (Status written = parser.write(std::string_view(&c, 1)); !written) return written;
+  }
+  return parser.finish();
+}
+
+TEST(JsonArrayStream, HandsOverEachElement) {
+  std::vector<std::string> elements;
+  ASSERT_TRUE(streamArray(R"( [1, "two", {"b":[3,{"c":null}],"a":true}, [[]], null, 2.5] )", elements));
+  EXPECT_EQ(elements, (std::vector<std::string>{"1", "\"two\"", R"({"a":true,"b":[3,{"c":null}]})", "[[]]", "null",
+                                                 "2.5"}));
+}
+
+TEST(JsonArrayStream, PageShapes) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool ok;
+    std::size_t elements;
+  };
+  const Case cases[] = {
+      {"empty array", "[]", true, 0},
+      {"null page", "null", true, 0},
+      {"object page", R"({"a":[1]})", false, 0},
+      {"string page", R"("x")", false, 0},
+      {"text after the array", "[1] x", false, 1},
+      {"cut short", "[1, {\"a\":", false, 1},
+      {"sink refuses", R"([1, "stop", 3])", false, 1},
+      {"empty", "", false, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> elements;
+    EXPECT_EQ(streamArray(c.text, elements).ok(), c.ok) << c.name;
+    EXPECT_EQ(elements.size(), c.elements) << c.name;
+  }
 }
 
 }  // namespace

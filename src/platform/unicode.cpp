@@ -18,13 +18,6 @@ UChar32 decodeAt(std::string_view s, std::size_t i, std::size_t& length) {
   return c;
 }
 
-bool isAscii(std::string_view s) {
-  for (unsigned char c : s) {
-    if (c >= 0x80) return false;
-  }
-  return true;
-}
-
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 void appendUtf8(std::string& out, UChar32 c) {
@@ -73,14 +66,23 @@ std::string toLowerSimple(std::string_view text) {
   return out;
 }
 
-bool equalFold(std::string_view a, std::string_view b) {
-  if (isAscii(a) && isAscii(b)) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-      if (asciiLower(a[k]) != asciiLower(b[k])) return false;
-    }
-    return true;
+bool isAscii(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c >= 0x80) return false;
   }
+  return true;
+}
+
+bool asciiEqualFold(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (asciiLower(a[k]) != asciiLower(b[k])) return false;
+  }
+  return true;
+}
+
+bool equalFold(std::string_view a, std::string_view b) {
+  if (isAscii(a) && isAscii(b)) return asciiEqualFold(a, b);
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     std::size_t la, lb;

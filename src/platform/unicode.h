@@ -13,3 +13,7 @@ std::string toLowerSimple(std::string_view text);
 
 // Equal under simple case folding, character by character.
 bool equalFold(std::string_view a, std::string_view b);
+
+bool isAscii(std::string_view text);
+// Equal when ASCII letters are compared without regard to case.
+bool asciiEqualFold(std::string_view a, std::string_view b);

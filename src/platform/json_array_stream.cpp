@@ -1,0 +1,155 @@
+#include "platform/json_array_stream.h"
+
+#include <boost/json/basic_parser_impl.hpp>
+#include <boost/json/monotonic_resource.hpp>
+
+#include <optional>
+
+#include "platform/json_builder.h"
+
+namespace json = boost::json;
+
+namespace {
+
+// Follows the nesting of the page: depth 0 is outside the array, 1 between its elements, 2 and
+// more inside an element, whose events go to a DocumentBuilder. Each element is built in a reused
+// arena that is emptied before the next one begins.
+class ElementHandler {
+ public:
+  static constexpr std::size_t max_object_size = json::object::max_size();
+  static constexpr std::size_t max_array_size = json::array::max_size();
+  static constexpr std::size_t max_key_size = json::string::max_size();
+  static constexpr std::size_t max_string_size = json::string::max_size();
+
+  explicit ElementHandler(JsonArrayStreamParser::ElementSink onElement) : onElement_(std::move(onElement)) {}
+
+  std::optional<Error> failure;  // why the parse stopped, when it was not the JSON text itself
+
+  bool on_document_begin(json::error_code&) { return true; }
+  bool on_document_end(json::error_code&) { return true; }
+
+  bool on_array_begin(json::error_code& ec) {
+    if (depth_ == 0) {
+      depth_ = 1;
+      return true;
+    }
+    if (!beginValue(ec)) return false;
+    ++depth_;
+    return true;
+  }
+  bool on_array_end(std::size_t n, json::error_code& ec) {
+    if (depth_ == 1) {
+      depth_ = 0;
+      return true;
+    }
+    builder_.stack.push_array(n);
+    --depth_;
+    return endValue(ec);
+  }
+  bool on_object_begin(json::error_code& ec) {
+    if (!beginValue(ec)) return false;
+    ++depth_;
+    return true;
+  }
+  bool on_object_end(std::size_t n, json::error_code& ec) {
+    builder_.stack.push_object(n);
+    --depth_;
+    return endValue(ec);
+  }
+  bool on_key_part(json::string_view s, std::size_t n, json::error_code& ec) { return builder_.on_key_part(s, n, ec); }
+  bool on_key(json::string_view s, std::size_t n, json::error_code& ec) { return builder_.on_key(s, n, ec); }
+  bool on_string_part(json::string_view s, std::size_t n, json::error_code& ec) {
+    if (!inString_ && !beginValue(ec)) return false;
+    inString_ = true;
+    return builder_.on_string_part(s, n, ec);
+  }
+  bool on_string(json::string_view s, std::size_t n, json::error_code& ec) {
+    if (!inString_ && !beginValue(ec)) return false;
+    inString_ = false;
+    return builder_.on_string(s, n, ec) && endValue(ec);
+  }
+  bool on_number_part(json::string_view s, json::error_code& ec) { return builder_.on_number_part(s, ec); }
+  bool on_int64(std::int64_t i, json::string_view s, json::error_code& ec) {
+    return beginValue(ec) && builder_.on_int64(i, s, ec) && endValue(ec);
+  }
+  bool on_uint64(std::uint64_t u, json::string_view s, json::error_code& ec) {
+    return beginValue(ec) && builder_.on_uint64(u, s, ec) && endValue(ec);
+  }
+  bool on_double(double d, json::string_view s, json::error_code& ec) {
+    return beginValue(ec) && builder_.on_double(d, s, ec) && endValue(ec);
+  }
+  bool on_bool(bool b, json::error_code& ec) { return beginValue(ec) && builder_.on_bool(b, ec) && endValue(ec); }
+  bool on_null(json::error_code& ec) {
+    if (depth_ == 0) return true;  // a page of null holds no elements
+    return beginValue(ec) && builder_.on_null(ec) && endValue(ec);
+  }
+  bool on_comment_part(json::string_view, json::error_code&) { return true; }
+  bool on_comment(json::string_view, json::error_code&) { return true; }
+
+ private:
+  bool stop(json::error_code& ec, Error why) {
+    failure = std::move(why);
+    ec = json::error::syntax;  // any error ends the parse; `failure` says what it was
+    return false;
+  }
+  bool beginValue(json::error_code& ec) {
+    if (depth_ == 0) return stop(ec, makeError("JSON: a page of a collection is not an array"));
+    if (depth_ == 1) {
+      arena_.release();
+      builder_.stack.reset(json::storage_ptr(&arena_));
+    }
+    return true;
+  }
+  bool endValue(json::error_code& ec) {
+    if (depth_ != 1) return true;
+    json::value element = builder_.stack.release();
+    if (Status taken = onElement_(element); !taken) return stop(ec, taken.error());
+    return true;
+  }
+
+  JsonArrayStreamParser::ElementSink onElement_;
+  json_detail::DocumentBuilder builder_;
+  unsigned char firstBlock_[32 * 1024];
+  json::monotonic_resource arena_{firstBlock_, sizeof firstBlock_};
+  std::size_t depth_ = 0;
+  bool inString_ = false;
+};
+
+}  // namespace
+
+struct JsonArrayStreamParser::Impl {
+  explicit Impl(ElementSink onElement) : parser(jsonParseOptions(), std::move(onElement)) {}
+
+  json::basic_parser<ElementHandler> parser;
+  json::error_code error;
+
+  Status failed() {
+    if (auto& why = parser.handler().failure) return *why;
+    return jsonParseError(error);
+  }
+};
+
+JsonArrayStreamParser::JsonArrayStreamParser(ElementSink onElement)
+    : impl_(std::make_unique<Impl>(std::move(onElement))) {}
+JsonArrayStreamParser::~JsonArrayStreamParser() = default;
+
+Status JsonArrayStreamParser::write(std::string_view piece) {
+  if (impl_->error) return impl_->failed();
+  if (impl_->parser.done()) {
+    if (!onlyWhiteSpace(piece)) impl_->error = json::error::extra_data;
+  } else if (!piece.empty()) {
+    std::size_t used = impl_->parser.write_some(true, piece.data(), piece.size(), impl_->error);
+    if (impl_->error == json::error::extra_data) impl_->error = {};
+    if (!impl_->error && impl_->parser.done() && !onlyWhiteSpace(piece.substr(used))) {
+      impl_->error = json::error::extra_data;
+    }
+  }
+  if (impl_->error) return impl_->failed();
+  return {};
+}
+
+Status JsonArrayStreamParser::finish() {
+  if (!impl_->error && !impl_->parser.done()) impl_->parser.write_some(false, nullptr, 0, impl_->error);
+  if (impl_->error) return impl_->failed();
+  return {};
+}
