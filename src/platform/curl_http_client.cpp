@@ -23,6 +23,9 @@ namespace {
 constexpr int kPollMs = 50;
 // Idle transfer handles kept for reuse; more than this were only needed by a burst.
 constexpr size_t kMaxIdleHandles = 16;
+// Pages of Basecamp records run to hundreds of KiB; reading them in larger pieces than curl's
+// 16 KiB default halves the receive calls and callbacks per page.
+constexpr long kReceiveBufferSize = 128 * 1024;
 // Kept-alive connections per transfer handle (the API origin and the authorization origin).
 constexpr long kMaxConnectsPerHandle = 4;
 
@@ -178,6 +181,7 @@ CURLcode CurlHttpClient::configure(CURL* easy, const HttpRequest& request,
       .set(CURLOPT_PROTOCOLS_STR, "http,https")
       .set(CURLOPT_NOSIGNAL, 1L)
       .set(CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count()))
+      .set(CURLOPT_BUFFERSIZE, kReceiveBufferSize)
       .set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L)
       .set(CURLOPT_HEADERFUNCTION, &Transfer::onHeader)
       .set(CURLOPT_HEADERDATA, &transfer)
