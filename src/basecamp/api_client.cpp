@@ -31,7 +31,9 @@ Error refusal(const HttpResponseHead& head, std::string_view body) {
 // One page: its elements decoded as they stream in when the answer is a success, the body kept
 // as text (for the error) otherwise. Reading stops quietly at the page size limit.
 struct PageReader {
-  explicit PageReader(const std::function<Status(const boost::json::value&)>& onElement) : parser(onElement) {}
+  PageReader(const std::function<Status(const boost::json::value&)>& onElement,
+             const std::function<bool(std::string_view)>& wanted)
+      : parser(onElement, wanted) {}
 
   bool consume(const HttpResponseHead& head, std::string_view chunk) {
     chunk = chunk.substr(0, kPageSizeLimit - bytesRead);
@@ -92,12 +94,13 @@ Status fetchDocument(App& app, const Context& context, const std::string& url,
 }
 
 Status fetchPages(App& app, const Context& context, const std::string& url, std::int64_t pageLimit,
-                  const std::function<Status(const boost::json::value&)>& onElement) {
+                  const std::function<Status(const boost::json::value&)>& onElement,
+                  const std::function<bool(std::string_view)>& wanted) {
   std::string next = url;
   for (std::int64_t pages = 0; !next.empty() && pages < pageLimit; ++pages) {
     auto token = validToken(app, context);
     if (!token) return token.error();
-    PageReader reader(onElement);
+    PageReader reader(onElement, wanted);
     auto sent = app.http->send(context, apiRequest(app, next, token.value()),
                                [&reader](const HttpResponseHead& head, std::string_view chunk) {
                                  return reader.consume(head, chunk);

@@ -29,8 +29,10 @@ Status fetchDocument(App& app, const Context& context, const std::string& url,
 
 // Fetches up to `pageLimit` pages, handing every element of every page to `onElement` in order,
 // each as soon as it has arrived.
+// `wanted` says which members of an element object the caller decodes; the others are skipped.
 Status fetchPages(App& app, const Context& context, const std::string& url, std::int64_t pageLimit,
-                  const std::function<Status(const boost::json::value&)>& onElement);
+                  const std::function<Status(const boost::json::value&)>& onElement,
+                  const std::function<bool(std::string_view)>& wanted);
 
 // The address of the next page in a Link header value, or "".
 std::string parseNext(std::string_view linkHeader);
@@ -51,12 +53,27 @@ template <class T>
 Status getAllAbsolute(App& app, const Context& context, const std::string& url, std::vector<T>& target,
                       std::int64_t pageLimit) {
   std::vector<T> collected;
-  Status fetched = fetchPages(app, context, url, pageLimit, [&](const boost::json::value& element) {
-    return decodeJson(element, collected.emplace_back());
-  });
+  Status fetched = fetchPages(
+      app, context, url, pageLimit,
+      [&](const boost::json::value& element) { return decodeJson(element, collected.emplace_back()); },
+      &hasField<T>);
   if (!fetched) return fetched;
   if (!collected.empty()) target = std::move(collected);
   return {};
+}
+
+// Appends every element of every page to `target`. On error the elements this call appended are
+// removed again, so the target holds exactly what it held before.
+template <class T>
+Status appendAllAbsolute(App& app, const Context& context, const std::string& url, std::vector<T>& target,
+                         std::int64_t pageLimit) {
+  std::size_t before = target.size();
+  Status fetched = fetchPages(
+      app, context, url, pageLimit,
+      [&](const boost::json::value& element) { return decodeJson(element, target.emplace_back()); },
+      &hasField<T>);
+  if (!fetched) target.resize(before);
+  return fetched;
 }
 
 template <class T>

@@ -17,8 +17,11 @@ class JsonArrayStreamParser {
   // Called for each element, in order. The value lives only during the call. An error stops the
   // parse and is returned by write() or finish().
   using ElementSink = std::function<Status(const boost::json::value& element)>;
+  // Says whether a member of an element object is wanted. The members it refuses (at the
+  // element's top level only) are skipped without being built, values and all.
+  using MemberFilter = std::function<bool(std::string_view key)>;
 
-  explicit JsonArrayStreamParser(ElementSink onElement);
+  explicit JsonArrayStreamParser(ElementSink onElement, MemberFilter wanted = {});
   ~JsonArrayStreamParser();
   JsonArrayStreamParser(const JsonArrayStreamParser&) = delete;
   JsonArrayStreamParser& operator=(const JsonArrayStreamParser&) = delete;

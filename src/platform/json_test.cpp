@@ -208,14 +208,15 @@ TEST(JsonWrite, RecordsInDeclaredOrderAndMapsSorted) {
 namespace {
 
 // Feeds the text one byte at a time and collects the elements, written back as JSON.
-Status streamArray(std::string_view text, std::vector<std::string>& elements) {
+Status streamArray(std::string_view text, std::vector<std::string>& elements,
+                   JsonArrayStreamParser::MemberFilter wanted = {}) {
   JsonArrayStreamParser parser([&](const boost::json::value& element) -> Status {
     JsonWriter w;
     w.untyped(element);
     if (w.text() == "\"stop\"") return makeError("stopped by the sink");
     elements.push_back(w.text());
     return {};
-  });
+  }, std::move(wanted));
   for (char c : text) {
     if (Status written = parser.write(std::string_view(&c, 1)); !written) return written;
   }
@@ -251,6 +252,16 @@ TEST(JsonArrayStream, PageShapes) {
     EXPECT_EQ(streamArray(c.text, elements).ok(), c.ok) << c.name;
     EXPECT_EQ(elements.size(), c.elements) << c.name;
   }
+}
+
+TEST(JsonArrayStream, UnwantedMembersAreSkipped) {
+  std::vector<std::string> elements;
+  auto wanted = [](std::string_view key) { return key == "a" || key == "B" || key == "c"; };
+  ASSERT_TRUE(streamArray(R"([{"skip":0,"a":1,"x":{"a":[1,{"y":2}],"b":"s"},"B":"s","y":"long text \u0041",)"
+                          R"("c":{"skip":[],"d":null},"z":[[{}]]}, {"x":1}, [{"x":1}], 5])",
+                          elements, wanted));
+  EXPECT_EQ(elements, (std::vector<std::string>{R"({"B":"s","a":1,"c":{"d":null,"skip":[]}})", "{}", R"([{"x":1}])",
+                                                 "5"}));
 }
 
 }  // namespace

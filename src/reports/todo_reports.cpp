@@ -62,11 +62,8 @@ Result<std::vector<Todo>> collectTodos(App& app, const Context& context, const P
     return fetched.error();
   }
   for (const auto& list : lists) {
-    std::vector<Todo> listTodos;
     // A list that cannot be read is left out; the others still make a useful report.
-    if (getAllAbsolute(app, context, todosAddress(app, project, list), listTodos, kTodoPages).ok()) {
-      std::move(listTodos.begin(), listTodos.end(), std::back_inserter(todos));
-    }
+    (void)appendAllAbsolute(app, context, todosAddress(app, project, list), todos, kTodoPages);
   }
   return todos;
 }
