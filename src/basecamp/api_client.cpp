@@ -5,7 +5,6 @@
 #include "connection/token_state.h"
 #include "connection/valid_token.h"
 #include "platform/http_client.h"
-#include "platform/json_array_stream.h"
 #include "platform/json_parse.h"
 #include "platform/unicode.h"
 
@@ -31,9 +30,7 @@ Error refusal(const HttpResponseHead& head, std::string_view body) {
 // One page: its elements decoded as they stream in when the answer is a success, the body kept
 // as text (for the error) otherwise. Reading stops quietly at the page size limit.
 struct PageReader {
-  PageReader(const std::function<Status(const boost::json::value&)>& onElement,
-             const std::function<bool(std::string_view)>& wanted)
-      : parser(onElement, wanted) {}
+  explicit PageReader(const json_detail::Slot& list) : parser(list) {}
 
   bool consume(const HttpResponseHead& head, std::string_view chunk) {
     chunk = chunk.substr(0, kPageSizeLimit - bytesRead);
@@ -48,7 +45,7 @@ struct PageReader {
   }
   Status finish() { return parseError ? Status(*parseError) : parser.finish(); }
 
-  JsonArrayStreamParser parser;
+  RecordArrayStreamParser parser;
   std::optional<Error> parseError;
   std::string errorBody;
   std::size_t bytesRead = 0;
@@ -94,13 +91,12 @@ Status fetchDocument(App& app, const Context& context, const std::string& url,
 }
 
 Status fetchPages(App& app, const Context& context, const std::string& url, std::int64_t pageLimit,
-                  const std::function<Status(const boost::json::value&)>& onElement,
-                  const std::function<bool(std::string_view)>& wanted) {
+                  const json_detail::Slot& list) {
   std::string next = url;
   for (std::int64_t pages = 0; !next.empty() && pages < pageLimit; ++pages) {
     auto token = validToken(app, context);
     if (!token) return token.error();
-    PageReader reader(onElement, wanted);
+    PageReader reader(list);
     auto sent = app.http->send(context, apiRequest(app, next, token.value()),
                                [&reader](const HttpResponseHead& head, std::string_view chunk) {
                                  return reader.consume(head, chunk);

@@ -14,6 +14,7 @@
 #include "connection/app.h"
 #include "platform/context.h"
 #include "platform/json_decode.h"
+#include "platform/json_record_stream.h"
 
 // At most this much of an error answer's body goes into the error text of a document fetch.
 inline constexpr std::size_t kErrorExcerptLimit = 8192;
@@ -27,12 +28,10 @@ std::string accountURL(const App& app, std::string_view path);
 Status fetchDocument(App& app, const Context& context, const std::string& url,
                      const std::function<Status(const boost::json::value&)>& decode);
 
-// Fetches up to `pageLimit` pages, handing every element of every page to `onElement` in order,
-// each as soon as it has arrived.
-// `wanted` says which members of an element object the caller decodes; the others are skipped.
+// Fetches up to `pageLimit` pages and appends every element of every page, decoded as it streams
+// in, to the list that `list` designates.
 Status fetchPages(App& app, const Context& context, const std::string& url, std::int64_t pageLimit,
-                  const std::function<Status(const boost::json::value&)>& onElement,
-                  const std::function<bool(std::string_view)>& wanted);
+                  const json_detail::Slot& list);
 
 // The address of the next page in a Link header value, or "".
 std::string parseNext(std::string_view linkHeader);
@@ -53,10 +52,7 @@ template <class T>
 Status getAllAbsolute(App& app, const Context& context, const std::string& url, std::vector<T>& target,
                       std::int64_t pageLimit) {
   std::vector<T> collected;
-  Status fetched = fetchPages(
-      app, context, url, pageLimit,
-      [&](const boost::json::value& element) { return decodeJson(element, collected.emplace_back()); },
-      &hasField<T>);
+  Status fetched = fetchPages(app, context, url, pageLimit, json_detail::slotFor(collected));
   if (!fetched) return fetched;
   if (!collected.empty()) target = std::move(collected);
   return {};
@@ -68,10 +64,7 @@ template <class T>
 Status appendAllAbsolute(App& app, const Context& context, const std::string& url, std::vector<T>& target,
                          std::int64_t pageLimit) {
   std::size_t before = target.size();
-  Status fetched = fetchPages(
-      app, context, url, pageLimit,
-      [&](const boost::json::value& element) { return decodeJson(element, target.emplace_back()); },
-      &hasField<T>);
+  Status fetched = fetchPages(app, context, url, pageLimit, json_detail::slotFor(target));
   if (!fetched) target.resize(before);
   return fetched;
 }

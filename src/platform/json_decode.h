@@ -117,32 +117,7 @@ void decodeValue(const boost::json::value& v, std::vector<T>& out, DecodeState& 
   }
 }
 
-// Finds whether a key names one of a record's fields, exactly or without regard to case.
-class FieldProbe {
- public:
-  explicit FieldProbe(std::string_view key) : key_(key), asciiKey_(isAscii(key)) {}
-  template <class T>
-  void operator()(std::string_view fieldKey, const T&, FieldOption = FieldOption::kNone) {
-    found_ = found_ || fieldKey == key_ || (asciiKey_ ? asciiEqualFold(fieldKey, key_) : equalFold(fieldKey, key_));
-  }
-  bool found() const { return found_; }
-
- private:
-  std::string_view key_;
-  bool asciiKey_;
-  bool found_ = false;
-};
-
 }  // namespace json_detail
-
-// True when decoding a T would use the member `key`; members it would ignore need not be parsed.
-template <json_detail::Record T>
-bool hasField(std::string_view key) {
-  static const T shape{};
-  json_detail::FieldProbe probe(key);
-  T::describe(shape, probe);
-  return probe.found();
-}
 
 // Decodes a parsed document into `target`, by the rules above.
 template <class T>

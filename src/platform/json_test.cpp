@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/json_array_stream.h"
+#include "platform/json_record_stream.h"
 #include "platform/json_decode.h"
 #include "platform/json_parse.h"
 #include "platform/json_write.h"
@@ -207,61 +207,88 @@ TEST(JsonWrite, RecordsInDeclaredOrderAndMapsSorted) {
 
 namespace {
 
-// Feeds the text one byte at a time and collects the elements, written back as JSON.
-Status streamArray(std::string_view text, std::vector<std::string>& elements,
-                   JsonArrayStreamParser::MemberFilter wanted = {}) {
-  JsonArrayStreamParser parser([&](const boost::json::value& element) -> Status {
-    JsonWriter w;
-    w.untyped(element);
-    if (w.text() == "\"stop\"") return makeError("stopped by the sink");
-    elements.push_back(w.text());
-    return {};
-  }, std::move(wanted));
+struct Person {
+  std::string Name;
+  template <class Self, class V>
+  static void describe(Self& self, V& field) {
+    field("name", self.Name);
+  }
+};
+
+struct Item {
+  std::int64_t ID = 0;
+  std::string Title;
+  bool Done = false;
+  std::vector<Person> People;
+  Person Owner;
+  template <class Self, class V>
+  static void describe(Self& self, V& field) {
+    field("id", self.ID);
+    field("title", self.Title);
+    field("done", self.Done);
+    field("people", self.People);
+    field("owner", self.Owner);
+  }
+};
+
+// Streams the text one byte at a time into a list that already holds one item.
+Status streamItems(std::string_view text, std::vector<Item>& items) {
+  items.assign(1, Item{99, "kept", false, {}, {}});
+  RecordArrayStreamParser parser(items);
   for (char c : text) {
     if (Status written = parser.write(std::string_view(&c, 1)); !written) return written;
   }
   return parser.finish();
 }
 
-TEST(JsonArrayStream, HandsOverEachElement) {
-  std::vector<std::string> elements;
-  ASSERT_TRUE(streamArray(R"( [1, "two", {"b":[3,{"c":null}],"a":true}, [[]], null, 2.5] )", elements));
-  EXPECT_EQ(elements, (std::vector<std::string>{"1", "\"two\"", R"({"a":true,"b":[3,{"c":null}]})", "[[]]", "null",
-                                                 "2.5"}));
+TEST(RecordArrayStream, DecodesAsTheDocumentDecoderDoes) {
+  const char* pages[] = {
+      R"([{"id":1,"Title":"a \u00e9\n","done":true,"people":[{"name":"x"},null,{"NAME":"y","extra":[1,{"a":2}]}],)"
+      R"("owner":{"name":"o"},"unknown":{"deep":[[{"id":"not ours"}]]},"id":2}, null, {}])",
+      R"([{"title":null,"people":null,"owner":null}])",
+      "[]",
+  };
+  for (const char* page : pages) {
+    std::vector<Item> streamed;
+    ASSERT_TRUE(streamItems(page, streamed)) << page;
+    std::vector<Item> decoded(1, Item{99, "kept", false, {}, {}});
+    auto document = parseJson(page);
+    ASSERT_TRUE(document.ok());
+    for (const auto& element : document.value().as_array()) {
+      ASSERT_TRUE(decodeJson(element, decoded.emplace_back()).ok());
+    }
+    EXPECT_EQ(encodeJson(streamed), encodeJson(decoded)) << page;
+  }
 }
 
-TEST(JsonArrayStream, PageShapes) {
+TEST(RecordArrayStream, Refusals) {
   struct Case {
     const char* name;
     const char* text;
     bool ok;
-    std::size_t elements;
   };
   const Case cases[] = {
-      {"empty array", "[]", true, 0},
-      {"null page", "null", true, 0},
-      {"object page", R"({"a":[1]})", false, 0},
-      {"string page", R"("x")", false, 0},
-      {"text after the array", "[1] x", false, 1},
-      {"cut short", "[1, {\"a\":", false, 1},
-      {"sink refuses", R"([1, "stop", 3])", false, 1},
-      {"empty", "", false, 0},
+      {"null page", "null", true},
+      {"white space after", "[] \n", true},
+      {"object page", R"({"id":1})", false},
+      {"string page", R"("x")", false},
+      {"number page", "5", false},
+      {"text after the array", "[{}] x", false},
+      {"cut short", R"([{"id":)", false},
+      {"id as string", R"([{"id":"1"}])", false},
+      {"id with fraction", R"([{"id":1.0}])", false},
+      {"id beyond int64", R"([{"id":9223372036854775808}])", false},
+      {"done as string", R"([{"done":"yes"}])", false},
+      {"people as object", R"([{"people":{}}])", false},
+      {"owner as list", R"([{"owner":[]}])", false},
+      {"element as string", R"(["x"])", false},
+      {"person as number", R"([{"people":[1]}])", false},
+      {"empty", "", false},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> elements;
-    EXPECT_EQ(streamArray(c.text, elements).ok(), c.ok) << c.name;
-    EXPECT_EQ(elements.size(), c.elements) << c.name;
+    std::vector<Item> items;
+    EXPECT_EQ(streamItems(c.text, items).ok(), c.ok) << c.name;
   }
-}
-
-TEST(JsonArrayStream, UnwantedMembersAreSkipped) {
-  std::vector<std::string> elements;
-  auto wanted = [](std::string_view key) { return key == "a" || key == "B" || key == "c"; };
-  ASSERT_TRUE(streamArray(R"([{"skip":0,"a":1,"x":{"a":[1,{"y":2}],"b":"s"},"B":"s","y":"long text \u0041",)"
-                          R"("c":{"skip":[],"d":null},"z":[[{}]]}, {"x":1}, [{"x":1}], 5])",
-                          elements, wanted));
-  EXPECT_EQ(elements, (std::vector<std::string>{R"({"B":"s","a":1,"c":{"d":null,"skip":[]}})", "{}", R"([{"x":1}])",
-                                                 "5"}));
 }
 
 }  // namespace
