@@ -243,8 +243,8 @@ Status streamItems(std::string_view text, std::vector<Item>& items) {
 
 TEST(RecordArrayStream, DecodesAsTheDocumentDecoderDoes) {
   const char* pages[] = {
-      R"([{"id":1,"Title":"a \u00e9\n","done":true,"people":[{"name":"x"},null,{"NAME":"y","extra":[1,{"a":2}]}],)"
-      R"("owner":{"name":"o"},"unknown":{"deep":[[{"id":"not ours"}]]},"id":2}, null, {}])",
+      (R"([{"id":1,"Title":"a \u00e9\n","done":true,"people":[{"name":"x"},null,{"NAME":"y","extra":[1,{"a":2}]}],)"
+       R"("owner":{"name":"o"},"unknown":{"deep":[[{"id":"not ours"}]]},"id":2}, null, {}])"),
       R"([{"title":null,"people":null,"owner":null}])",
       "[]",
   };
