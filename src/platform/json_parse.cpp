@@ -24,32 +24,22 @@ bool onlyWhiteSpace(std::string_view text) { return text.find_first_not_of(" \t\
 struct JsonStreamParser::Impl {
   json::basic_parser<json_detail::DocumentBuilder> parser{jsonParseOptions()};
   json::error_code error;
-  bool started = false;
 
   Impl() { parser.handler().stack.reset(documentStorage()); }
 };
 
-JsonStreamParser::JsonStreamParser(Trailing trailing) : impl_(std::make_unique<Impl>()), trailing_(trailing) {}
+JsonStreamParser::JsonStreamParser() : impl_(std::make_unique<Impl>()) {}
 JsonStreamParser::~JsonStreamParser() = default;
 
 bool JsonStreamParser::done() const { return impl_->parser.done(); }
 
-Status JsonStreamParser::checkTrailing(std::string_view rest) {
-  if (trailing_ == Trailing::kIgnore) return {};
-  if (!onlyWhiteSpace(rest)) impl_->error = json::error::extra_data;
-  if (impl_->error) return jsonParseError(impl_->error);
-  return {};
-}
-
 Status JsonStreamParser::write(std::string_view piece) {
   if (impl_->error) return jsonParseError(impl_->error);
-  if (impl_->parser.done()) return checkTrailing(piece);
-  if (piece.empty()) return {};
-  impl_->started = true;
-  std::size_t used = impl_->parser.write_some(true, piece.data(), piece.size(), impl_->error);
-  if (impl_->error == json::error::extra_data) impl_->error = {};  // judged by checkTrailing instead
+  if (impl_->parser.done() || piece.empty()) return {};
+  impl_->parser.write_some(true, piece.data(), piece.size(), impl_->error);
+  // Stopping after the first value is not an error for a stream: the rest is ignored.
+  if (impl_->error == json::error::extra_data) impl_->error = {};
   if (impl_->error) return jsonParseError(impl_->error);
-  if (impl_->parser.done()) return checkTrailing(piece.substr(used));
   return {};
 }
 

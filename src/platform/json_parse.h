@@ -17,14 +17,11 @@ inline constexpr std::size_t kMaxJsonDepth = 10000;
 // Parses exactly one JSON value; white space may surround it, anything else after it is an error.
 Result<boost::json::value> parseJson(std::string_view text);
 
-// Parses one JSON value fed in pieces, as it arrives.
+// Parses one JSON value fed in pieces, as it arrives. Whatever follows the first complete value is
+// ignored: once done() is true, further input is not examined.
 class JsonStreamParser {
  public:
-  enum class Trailing {
-    kIgnore,  // whatever follows the first complete value is not examined
-    kRefuse,  // only white space may follow the value
-  };
-  explicit JsonStreamParser(Trailing trailing = Trailing::kIgnore);
+  JsonStreamParser();
   ~JsonStreamParser();
   JsonStreamParser(const JsonStreamParser&) = delete;
   JsonStreamParser& operator=(const JsonStreamParser&) = delete;
@@ -36,9 +33,6 @@ class JsonStreamParser {
   Result<boost::json::value> finish();
 
  private:
-  Status checkTrailing(std::string_view rest);
-
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  Trailing trailing_;
 };

@@ -110,26 +110,6 @@ TEST(JsonStream, StopsAfterFirstValue) {
   EXPECT_EQ(value.value().at("a").as_array().size(), 2u);
 }
 
-TEST(JsonStream, StrictModeRefusesTextAfterTheValue) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> pieces;
-    bool ok;
-  };
-  const Case cases[] = {
-      {"white space after", {"[1,2]", " \n"}, true},
-      {"text in the same piece", {"[1] <html>"}, false},
-      {"text in a later piece", {"[1]", "  x"}, false},
-  };
-  for (const auto& c : cases) {
-    JsonStreamParser parser(JsonStreamParser::Trailing::kRefuse);
-    bool ok = true;
-    for (const auto& piece : c.pieces) ok = parser.write(piece).ok() && ok;
-    ok = parser.finish().ok() && ok;
-    EXPECT_EQ(ok, c.ok) << c.name;
-  }
-}
-
 TEST(JsonStream, IncompleteValueFails) {
   JsonStreamParser parser;
   ASSERT_TRUE(parser.write(R"({"a":)").ok());
