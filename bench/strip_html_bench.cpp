@@ -21,7 +21,7 @@ constexpr const char* kParts[] = {
     "<li>Copy &amp; translations: caf&eacute;, na&iuml;ve, &laquo;d&eacute;j&agrave; vu&raquo;</li>"
     "<li>Budget &lt; 5&nbsp;000&nbsp;&euro; (approved)</li></ul>\n",
     "<p>See <a href=\"https://3.basecamp.com/1234567/buckets/7654321/documents/99?page=2&amp;sort=asc\" "
-    "target=\"_blank\" rel=\"noopener\">the spec</a> and the notes from Tōkyō: 日本語のメモを確認してください。"
+    "target=\"_blank\" rel=\"noopener\">the plan</a> and the notes from Tōkyō: 日本語のメモを確認してください。"
     " 🚀 Ship it!</p>\n",
     "<blockquote>“Quality is not an act, it is a habit.” &#x2014; Aristotle</blockquote>\n",
     "<p>Numbers: 1&frac12; days, 3&times;4 grid, 90&deg; turn, &plusmn;2&nbsp;mm, "

@@ -37,21 +37,21 @@ PEOPLE = ["Maya Chen", "Omar Haddad", "Lena Novak", "Dana Reyes", "Kofi Mensah"]
 
 
 def todo_spec(n):
-    spec = {"content": f"Finalize <strong>press kit</strong> &amp; notes, item {n}",
+    fixture = {"content": f"Finalize <strong>press kit</strong> &amp; notes, item {n}",
             "assignees": [PEOPLE[n % 5]] + ([PEOPLE[(n + 2) % 5]] if n % 3 == 0 else []),
             "description": "<div>Check the logo &amp; the quotes before sending.</div>",
             "completed": n % 10 == 0}
     if n % 4:
-        spec["due_on"] = day(n % 60 - 20)
-    return spec
+        fixture["due_on"] = day(n % 60 - 20)
+    return fixture
 
 
 def build(fb, lists, pages, per_page):
     per_list = pages * per_page
-    spec = {"name": "Harbor Launch",
+    fixture = {"name": "Harbor Launch",
             "todolists": [{"name": f"List {k}", "todos": [todo_spec(k * per_list + i) for i in range(per_list)]}
                           for k in range(lists)]}
-    return fb.add_project(ACCOUNT, spec, page_size=per_page)
+    return fb.add_project(ACCOUNT, fixture, page_size=per_page)
 
 
 def call(conn, project_id, limit):

@@ -43,7 +43,7 @@ access_token and expires_in; GET /authorization.json lists one bc3 account (fb.a
 fb.account_name). With require_auth=True (standalone default) every other path needs an
 `Authorization: Bearer` token that this fake issued.
 
-Fixtures: fb.add_project(account, spec, page_size=15) registers a project with its dock, to-do
+Fixtures: fb.add_project(account, fixture, page_size=15) registers a project with its dock, to-do
 set, to-do lists, to-dos, message board, messages and events, and lists it in
 /ACCOUNT/projects.json; see its docstring. OMIT as a field value removes that field.
 stamp(hours_ago) gives a local RFC 3339 date-time with offset, day(offset) a YYYY-MM-DD date
@@ -447,17 +447,17 @@ class FakeBasecamp:
             self._next += 1
             return 1000 + self._next
 
-    def add_project(self, account, spec, page_size=15):
-        """Registers a project from spec, a dict whose keys override the project's fields, except:
+    def add_project(self, account, fixture, page_size=15):
+        """Registers a project from fixture, a dict whose keys override the project's fields, except:
         todolists: [{name, todos: [{content, due_on, completed, assignees: [names or dicts]}]}];
         messages: [{subject, creator, created_at}]; events: [{summary, creator, created_at,
         app_url, recording}]; todoset / message_board: False to leave the item out of the dock,
         or a dict overriding the dock item (e.g. {"enabled": False} or {"url": ""});
         todoset_doc / message_board_doc: dicts overriding those documents (e.g.
-        {"todolists_url": OMIT}); dock: an explicit dock list. Every nested spec overrides
+        {"todolists_url": OMIT}); dock: an explicit dock list. Every nested fixture overrides
         fields the same way; ids are assigned when missing. Collections are split into pages
         of page_size. Returns the project document."""
-        return _build_project(self, account, spec, page_size)
+        return _build_project(self, account, fixture, page_size)
 
     def _list_project(self, account, project, page_size):
         with self._lock:
@@ -507,14 +507,14 @@ def _dock_item(fb, name, title, base, app, kind, over):
                    "url": f"{base}/{kind}/{item_id}.json", "app_url": f"{app}/{kind}/{item_id}"}, over)
 
 
-def _build_project(fb, account, spec, page_size):
-    spec = dict(spec)
-    pid = spec.pop("id") if "id" in spec else fb.next_id()
-    lists, messages = spec.pop("todolists", []), spec.pop("messages", [])
-    events, dock = spec.pop("events", []), spec.pop("dock", None)
-    todoset, board = spec.pop("todoset", True), spec.pop("message_board", True)
-    todoset_doc, board_doc = spec.pop("todoset_doc", {}), spec.pop("message_board_doc", {})
-    name = spec.get("name", f"Project {pid}")
+def _build_project(fb, account, fixture, page_size):
+    fixture = dict(fixture)
+    pid = fixture.pop("id") if "id" in fixture else fb.next_id()
+    lists, messages = fixture.pop("todolists", []), fixture.pop("messages", [])
+    events, dock = fixture.pop("events", []), fixture.pop("dock", None)
+    todoset, board = fixture.pop("todoset", True), fixture.pop("message_board", True)
+    todoset_doc, board_doc = fixture.pop("todoset_doc", {}), fixture.pop("message_board_doc", {})
+    name = fixture.get("name", f"Project {pid}")
     base, app = f"{fb.origin}/{account}/buckets/{pid}", f"{fb.origin}/app/{account}/buckets/{pid}"
     bucket = {"id": pid, "name": name, "type": "Project"}
     ts = _dock_item(fb, "todoset", "To-dos", base, app, "todosets", todoset)
@@ -526,7 +526,7 @@ def _build_project(fb, account, spec, page_size):
                       "name": name, "description": "", "purpose": "topic",
                       "url": f"{fb.origin}/{account}/projects/{pid}.json",
                       "app_url": f"{fb.origin}/app/{account}/projects/{pid}",
-                      "dock": items if dock is None else dock}, spec)
+                      "dock": items if dock is None else dock}, fixture)
     fb.set_json(f"/{account}/projects/{pid}.json", project)
 
     lists_path = f"/{account}/buckets/{pid}/todosets/{ts['id']}/todolists.json"
@@ -551,17 +551,17 @@ def _build_project(fb, account, spec, page_size):
     return project
 
 
-def _build_list(fb, account, pid, bucket, app, spec, page_size):
-    spec = dict(spec)
-    lid = spec.pop("id") if "id" in spec else fb.next_id()
-    todos = spec.pop("todos", [])
-    name = spec.get("name", f"List {lid}")
+def _build_list(fb, account, pid, bucket, app, fixture, page_size):
+    fixture = dict(fixture)
+    lid = fixture.pop("id") if "id" in fixture else fb.next_id()
+    todos = fixture.pop("todos", [])
+    name = fixture.get("name", f"List {lid}")
     todos_path = f"/{account}/buckets/{pid}/todolists/{lid}/todos.json"
     # The list's url is where its to-dos are read from.
     doc = _merge({"id": lid, "status": "active", "created_at": stamp(900), "updated_at": stamp(2),
                   "title": name, "name": name, "type": "Todolist", "description": "", "completed": False,
                   "url": fb.origin + todos_path, "todos_url": fb.origin + todos_path,
-                  "app_url": f"{app}/todolists/{lid}", "bucket": bucket}, spec)
+                  "app_url": f"{app}/todolists/{lid}", "bucket": bucket}, fixture)
     parent = {"id": lid, "title": name, "type": "Todolist", "url": doc["url"], "app_url": doc["app_url"]}
     docs = []
     for t in todos:
@@ -579,28 +579,28 @@ def _build_list(fb, account, pid, bucket, app, spec, page_size):
     return doc
 
 
-def _build_recording(fb, bucket, app, kind, type_, index, spec):
-    spec = dict(spec)
-    rid = spec.pop("id") if "id" in spec else fb.next_id()
-    spec["creator"] = _person(fb, spec.get("creator", "Dana Reyes"))
-    subject = spec.get("subject", f"Post {rid}")
+def _build_recording(fb, bucket, app, kind, type_, index, fixture):
+    fixture = dict(fixture)
+    rid = fixture.pop("id") if "id" in fixture else fb.next_id()
+    fixture["creator"] = _person(fb, fixture.get("creator", "Dana Reyes"))
+    subject = fixture.get("subject", f"Post {rid}")
     return _merge({"id": rid, "status": "active", "created_at": stamp(index + 1), "updated_at": stamp(index + 1),
                    "title": subject, "type": type_, "app_url": f"{app}/{kind}/{rid}", "bucket": bucket,
-                   "subject": subject, "content": f"<div>{subject}</div>"}, spec)
+                   "subject": subject, "content": f"<div>{subject}</div>"}, fixture)
 
 
-def _build_event(fb, bucket, app, index, spec):
-    spec = dict(spec)
-    eid = spec.pop("id") if "id" in spec else fb.next_id()
-    spec["creator"] = _person(fb, spec.get("creator", "Dana Reyes"))
-    recording = spec.get("recording", f"Recording {eid}")
+def _build_event(fb, bucket, app, index, fixture):
+    fixture = dict(fixture)
+    eid = fixture.pop("id") if "id" in fixture else fb.next_id()
+    fixture["creator"] = _person(fb, fixture.get("creator", "Dana Reyes"))
+    recording = fixture.get("recording", f"Recording {eid}")
     if not isinstance(recording, dict):
         recording = {"id": fb.next_id(), "title": recording, "type": "Todo"}
         recording["app_url"] = f"{app}/todos/{recording['id']}"
-    spec["recording"] = recording
+    fixture["recording"] = recording
     return _merge({"id": eid, "recording_id": recording.get("id"), "action": "created", "details": {},
                    "created_at": stamp(index + 1), "summary": f"created {recording['title']}",
-                   "app_url": recording.get("app_url"), "bucket": bucket}, spec)
+                   "app_url": recording.get("app_url"), "bucket": bucket}, fixture)
 
 
 def add_sample(fb, account=5550001):

@@ -110,8 +110,8 @@ std::int64_t truncateToInteger(const boost::json::value& number) {
   return static_cast<std::int64_t>(d);
 }
 
-ToolArguments::ToolArguments(const boost::json::object& given, const std::vector<ToolArgument>& spec) {
-  for (const auto& argument : spec) {
+ToolArguments::ToolArguments(const boost::json::object& given, const std::vector<ToolArgument>& declared) {
+  for (const auto& argument : declared) {
     Value value{argument.key, argument.integerDefault, std::string(argument.stringDefault)};
     if (const auto* found = given.if_contains(argument.key)) {
       if (argument.kind == ArgumentKind::kInteger && found->is_number()) {

@@ -35,7 +35,7 @@ struct ToolArgument {
 // zero), a string from a JSON string, the table's default for anything else.
 class ToolArguments {
  public:
-  ToolArguments(const boost::json::object& given, const std::vector<ToolArgument>& spec);
+  ToolArguments(const boost::json::object& given, const std::vector<ToolArgument>& declared);
   std::int64_t integer(std::string_view key) const;
   const std::string& text(std::string_view key) const;
 

@@ -1,5 +1,5 @@
 #pragma once
-// shortDate: an RFC 3339 date-time from Basecamp to its calendar date (spec Part 5.1).
+// shortDate: an RFC 3339 date-time from Basecamp to its calendar date.
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,5 @@
 #pragma once
-// stripHTML: an HTML fragment from Basecamp to one line of plain text (spec Part 5.1).
+// stripHTML: an HTML fragment from Basecamp to one line of plain text.
 
 #include <string>
 #include <string_view>

@@ -23,7 +23,7 @@ void expectRows(const std::vector<Row>& rows) {
 
 const std::string kFFFD = "\xEF\xBF\xBD";
 
-// The edge cases listed in spec Part 5.1.
+// The edge cases that matter most for Basecamp fragments.
 TEST(StripHTML, SpecEdgeCases) {
   expectRows({
       {"paragraph with bold words", "<p>Ship the <b>new</b>  <strong>release</strong> today</p>",
