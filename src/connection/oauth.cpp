@@ -23,24 +23,6 @@ struct AuthorizationAnswer {
   }
 };
 
-// Sends the code to the token endpoint and decodes the tokens. The error text is the reply body.
-Result<TokenAnswer> exchangeCode(App& app, const Context& context, const std::string& code) {
-  HttpRequest request{"POST", app.cfg.AuthOrigin + "/authorization/token",
-                      {{"Content-Type", "application/x-www-form-urlencoded"}},
-                      encodeForm({{"type", "web_server"},
-                                  {"client_id", app.cfg.BasecampClientID},
-                                  {"client_secret", app.cfg.BasecampSecret},
-                                  {"redirect_uri", app.cfg.BasecampRedirect},
-                                  {"code", code}})};
-  auto answer = fetch(*app.http, context, request);
-  if (!answer) return answer.error();
-  if (!answer.value().success()) return makeError(answer.value().body);
-  if (answer.value().bodyError) return *answer.value().bodyError;
-  TokenAnswer tokens;
-  if (Status decoded = decodeJsonText(answer.value().body, tokens); !decoded) return decoded.error();
-  return tokens;
-}
-
 Result<std::vector<AccountEntry>> fetchAccounts(App& app, const Context& context, const std::string& accessToken) {
   HttpRequest request{"GET", app.cfg.AuthOrigin + "/authorization.json",
                       {{"Authorization", "Bearer " + accessToken}, {"User-Agent", app.cfg.UserAgent}}, ""};
@@ -58,6 +40,20 @@ std::string connectedPage(const AccountEntry& account) {
 }
 
 }  // namespace
+
+Result<TokenAnswer> requestTokens(App& app, const Context& context,
+                                  std::vector<std::pair<std::string, std::string>> form,
+                                  std::string_view refusalPrefix) {
+  HttpRequest request{"POST", app.cfg.AuthOrigin + "/authorization/token",
+                      {{"Content-Type", "application/x-www-form-urlencoded"}}, encodeForm(std::move(form))};
+  auto answer = fetch(*app.http, context, request);
+  if (!answer) return answer.error();
+  if (!answer.value().success()) return makeError(std::string(refusalPrefix) + answer.value().body);
+  if (answer.value().bodyError) return *answer.value().bodyError;
+  TokenAnswer tokens;
+  if (Status decoded = decodeJsonText(answer.value().body, tokens); !decoded) return decoded.error();
+  return tokens;
+}
 
 std::string escapeHTML(std::string_view text) {
   std::string out;
@@ -123,7 +119,13 @@ void oauthCallback(App& app, Response& response, const Request& request) {
   std::string code = firstQueryValue(request.rawQuery, "code");
   if (code.empty()) return writeText(response, 400, "Missing OAuth code");
 
-  auto tokens = exchangeCode(app, *request.context, code);
+  auto tokens = requestTokens(app, *request.context,
+                              {{"type", "web_server"},
+                               {"client_id", app.cfg.BasecampClientID},
+                               {"client_secret", app.cfg.BasecampSecret},
+                               {"redirect_uri", app.cfg.BasecampRedirect},
+                               {"code", code}},
+                              "");
   if (!tokens) return writeText(response, 500, tokens.error().text);
   auto accounts = fetchAccounts(app, *request.context, tokens.value().AccessToken);
   if (!accounts) return writeText(response, 500, accounts.error().text);

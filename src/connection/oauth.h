@@ -3,6 +3,10 @@
 // browser to Basecamp with a fresh state; "/oauth/callback" checks the state, exchanges the code
 // for tokens, picks the account and stores everything in the token state and the token file.
 
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "connection/app.h"
 #include "platform/http_message.h"
 
@@ -37,6 +41,12 @@ struct AccountEntry {
     field("href", self.Href);
   }
 };
+
+// POSTs a form to the token endpoint and decodes the tokens of its answer. An answer outside
+// 200-299 fails with `refusalPrefix` followed by the answer's body.
+Result<TokenAnswer> requestTokens(App& app, const Context& context,
+                                  std::vector<std::pair<std::string, std::string>> form,
+                                  std::string_view refusalPrefix);
 
 // The account to use: the first Basecamp 3 account (by product or API address), else the first
 // account; none (nullptr) when the list is empty or the choice has no ID.
