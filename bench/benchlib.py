@@ -125,11 +125,16 @@ def proc_status(pid, field):
     raise KeyError(field)
 
 
-def proc_cpu_ticks(pid):
-    """utime + stime of the whole process (live and finished threads) in clock ticks."""
+def proc_cpu_split(pid):
+    """(utime, stime) of the whole process (live and finished threads) in clock ticks."""
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # fields 14 and 15 of proc(5)
+    return int(fields[11]), int(fields[12])  # fields 14 and 15 of proc(5)
+
+
+def proc_cpu_ticks(pid):
+    """utime + stime of the whole process (live and finished threads) in clock ticks."""
+    return sum(proc_cpu_split(pid))
 
 
 def proc_thread_ns(pid):

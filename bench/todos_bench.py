@@ -111,6 +111,7 @@ def main():
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 time.sleep(1)
             walls, cpus, ticks = [], [], []
+            split0 = benchlib.proc_cpu_split(srv.pid)
             for _ in range(args.runs):
                 t0, n0, w0 = benchlib.proc_cpu_ticks(srv.pid), benchlib.proc_thread_ns(srv.pid), time.perf_counter()
                 call(conn, project["id"], args.limit)
@@ -118,6 +119,7 @@ def main():
                 walls.append(w1 - w0)
                 cpus.append((n1 - n0) / 1e9)
                 ticks.append((t1 - t0) / benchlib.CLK_TCK)
+            split1 = benchlib.proc_cpu_split(srv.pid)
             conn.close()
             if perf:
                 perf.send_signal(2)
@@ -138,6 +140,12 @@ def main():
           f"(runs: {', '.join(f'{t * 1e3:.0f}' for t in ticks)})")
     print(f"  server CPU per to-do   {per_todo_us:.2f} µs   target < 2 µs: {'PASS' if per_todo_us < 2 else 'FAIL'}")
     print(f"  server CPU per page    {cpu * 1e6 / (args.lists * args.pages):.0f} µs")
+    # Summed over all runs, the 10 ms ticks are fine enough to tell our own code from the kernel's
+    # work for the loopback requests.
+    user, system = ((b - a) / benchlib.CLK_TCK for a, b in zip(split0, split1))
+    per_run = 1e6 / (args.runs * total)
+    print(f"  of which user space    {user * per_run:.2f} µs per to-do, kernel {system * per_run:.2f} µs "
+          f"(utime and stime summed over the {args.runs} runs)")
     print(f"  server VmRSS {rss / 1024:.1f} MiB, VmHWM {hwm / 1024:.1f} MiB after the calls")
     print(f"  server request log: {srv.log_path}" + ("" if args.keep else " (removed; --keep keeps it)"))
     if not args.keep:
