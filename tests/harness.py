@@ -21,6 +21,7 @@ import socket
 import subprocess
 import tempfile
 import time
+import unittest
 import urllib.parse
 from dataclasses import dataclass
 
@@ -306,3 +307,16 @@ def read_response(sock):
             break
         rest += data
     return lines[0], headers, rest[:length]
+
+
+class ServerTestCase(unittest.TestCase):
+    """A test class sharing one server, started with server_env, for all of its tests."""
+    server_env = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.srv = Server(env=cls.server_env).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.srv.stop()

@@ -4,20 +4,14 @@ import re
 import unittest
 from datetime import datetime, timezone
 
-from harness import Server
+from harness import Server, ServerTestCase
 
 HEALTH = re.compile(rb'^\{"account":"(.*)","connected":(true|false),"ok":true,'
                     rb'"service":"quillmere-mcp-readonly","time":"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"\}\n$')
 
 
-class HealthDocumentTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.srv = Server(env={"MCP_API_KEY": "health-key"}).start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.srv.stop()
+class HealthDocumentTest(ServerTestCase):
+    server_env = {"MCP_API_KEY": "health-key"}
 
     def test_exact_document_in_sorted_key_order(self):
         before = datetime.now(timezone.utc).replace(microsecond=0)

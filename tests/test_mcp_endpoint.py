@@ -4,7 +4,7 @@ envelope, parse errors, the body limit, tools/call failures and the tool catalog
 import json
 import unittest
 
-from harness import Server
+from harness import Server, ServerTestCase
 
 KEY = "ab c+d"
 UNAUTHORIZED = b'{"error":"unauthorized"}\n'
@@ -14,14 +14,8 @@ PING = b'{"jsonrpc":"2.0","id":1,"method":"ping"}'
 LIMIT = 2 * 1024 * 1024
 
 
-class AdmissionTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.srv = Server(env={"MCP_API_KEY": KEY}).start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.srv.stop()
+class AdmissionTest(ServerTestCase):
+    server_env = {"MCP_API_KEY": KEY}
 
     def post(self, target="/mcp", authorization=None):
         headers = {} if authorization is None else {"Authorization": authorization}
@@ -90,14 +84,8 @@ class AdmissionTest(unittest.TestCase):
                     self.assertEqual(reply.json()["result"], {})
 
 
-class OriginTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.srv = Server(env={"MCP_API_KEY": KEY, "PUBLIC_URL": "https://mcp.example.test:8443/base/"}).start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.srv.stop()
+class OriginTest(ServerTestCase):
+    server_env = {"MCP_API_KEY": KEY, "PUBLIC_URL": "https://mcp.example.test:8443/base/"}
 
     def test_allowed_origins_fall_through_to_the_key_check(self):
         for origin in ["http://127.0.0.1", "http://127.0.0.1:5173", "https://127.0.0.1:1",
@@ -133,14 +121,8 @@ class OriginTest(unittest.TestCase):
         self.assertEqual(reply.status, 200)
 
 
-class MethodsTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.srv = Server(env={"MCP_API_KEY": KEY}).start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.srv.stop()
+class MethodsTest(ServerTestCase):
+    server_env = {"MCP_API_KEY": KEY}
 
     def post(self, body):
         return self.srv.post_mcp(body, key=KEY)
@@ -281,14 +263,7 @@ class MethodsTest(unittest.TestCase):
         self.assertEqual(self.srv.request("GET", "/health").status, 200)
 
 
-class ToolCallFailureTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.srv = Server().start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.srv.stop()
+class ToolCallFailureTest(ServerTestCase):
 
     def test_bad_params_are_invalid_params_with_the_id(self):
         for params in [None, 5, "x", [], {"name": 5}, {"name": True}, {"name": "x", "arguments": []},

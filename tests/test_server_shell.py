@@ -10,7 +10,7 @@ import urllib.parse
 from datetime import datetime
 
 from fake_basecamp import FakeBasecamp
-from harness import LOG_LINE, Server, free_port, read_response
+from harness import LOG_LINE, Server, free_port, read_response, ServerTestCase
 
 NOT_FOUND = b"404 page not found\n"
 DURATION = r"0s|[1-9]\d{0,2}ms|(?:\d+h)?(?:\d+m)?\d+(?:\.\d{0,2}[1-9])?s"
@@ -68,14 +68,7 @@ class ConfigurationTest(unittest.TestCase):
                 self.assertLess(abs((datetime.now() - stamp).total_seconds()), 60)
 
 
-class RoutingTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.srv = Server().start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.srv.stop()
+class RoutingTest(ServerTestCase):
 
     def test_unregistered_paths_get_404(self):
         for target in ["/health/", "/mcp/", "/HEALTH", "/Mcp", "/", "/oauth", "/oauth/start/",
