@@ -7,10 +7,12 @@
 #include <shared_mutex>
 #include <string>
 
+#include "connection/refresh_flight.h"
 #include "connection/token_state.h"
 #include "platform/clock.h"
 
 class HttpClient;
+class RequestPacer;
 
 // The settings, read once from the environment at start-up (see server/config.h).
 struct Config {
@@ -25,6 +27,8 @@ struct Config {
   // Where Basecamp lives; replaceable so that tests and the demo can use a local fake.
   std::string APIOrigin;
   std::string AuthOrigin;
+  // Requests per window allowed to the API, e.g. "50/10s"; "0" for no pacing.
+  std::string RateLimit;
 };
 
 struct App {
@@ -38,9 +42,14 @@ struct App {
 
   // One outbound client for every request to Basecamp, used from all threads at once.
   std::shared_ptr<HttpClient> http;
+  // Keeps requests to the API within Basecamp's rate limit; none: requests go at once.
+  std::shared_ptr<RequestPacer> pacer;
   const Clock* clock = &Clock::system();
 
   // Lets one token-file save finish before the next begins, so that overlapping saves cannot
   // interleave their writes to the temporary file.
   std::mutex saveMu;
+
+  // Lets one token refresh serve every request that finds the token due at the same time.
+  RefreshFlight refreshFlight;
 };

@@ -6,6 +6,7 @@
 #include "platform/http_fetch.h"
 #include "platform/json_decode.h"
 #include "platform/query.h"
+#include "platform/saturating.h"
 #include "platform/secure.h"
 #include "platform/unicode.h"
 
@@ -13,6 +14,13 @@ namespace {
 
 // The distinctive label of the API host, which marks an account's address as a Basecamp 3 one.
 constexpr std::string_view kAPIHostLabel = "basecampapi";
+
+// A token answer is a few hundred bytes; one beyond this is cut, and then fails to decode.
+constexpr std::size_t kTokenAnswerLimit = 1024 * 1024;
+// Of a refusal, only this much of the body is shown (cut at a character boundary), and only a
+// few bytes more are read.
+constexpr std::size_t kRefusalExcerptLimit = 8192;
+constexpr std::size_t kRefusalReadLimit = kRefusalExcerptLimit + 3;
 
 struct AuthorizationAnswer {
   std::vector<AccountEntry> Accounts;
@@ -46,9 +54,11 @@ Result<TokenAnswer> requestTokens(App& app, const Context& context,
                                   std::string_view refusalPrefix) {
   HttpRequest request{"POST", app.cfg.AuthOrigin + "/authorization/token",
                       {{"Content-Type", "application/x-www-form-urlencoded"}}, encodeForm(std::move(form))};
-  auto answer = fetch(*app.http, context, request);
+  auto answer = fetch(*app.http, context, request, kTokenAnswerLimit, kRefusalReadLimit);
   if (!answer) return answer.error();
-  if (!answer.value().success()) return makeError(std::string(refusalPrefix) + answer.value().body);
+  if (!answer.value().success()) {
+    return makeError(std::string(refusalPrefix) + std::string(utf8Prefix(answer.value().body, kRefusalExcerptLimit)));
+  }
   if (answer.value().bodyError) return *answer.value().bodyError;
   TokenAnswer tokens;
   if (Status decoded = decodeJsonText(answer.value().body, tokens); !decoded) return decoded.error();
@@ -133,7 +143,7 @@ void oauthCallback(App& app, Response& response, const Request& request) {
   if (account == nullptr) return writeText(response, 500, "No Basecamp account found");
 
   std::int64_t expiresIn = tokens.value().ExpiresIn;
-  std::int64_t expiresAt = expiresIn > 0 ? app.clock->unixSeconds() + expiresIn : 0;
+  std::int64_t expiresAt = expiresIn > 0 ? saturatingAdd(app.clock->unixSeconds(), expiresIn) : 0;
   setToken(app, tokens.value().AccessToken, tokens.value().RefreshToken, expiresAt, account->ID, account->Name);
   response.status = 200;
   response.setHeader("Content-Type", "text/html; charset=utf-8");

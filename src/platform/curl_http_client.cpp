@@ -148,6 +148,12 @@ class Options {
     if (code_ == CURLE_OK) code_ = curl().easy_setopt(easy_, option, value);
     return *this;
   }
+  // An option the transfer works without: one that cannot be set is left at curl's default.
+  template <class T>
+  Options& prefer(CURLoption option, T value) {
+    if (code_ == CURLE_OK) (void)curl().easy_setopt(easy_, option, value);
+    return *this;
+  }
   CURLcode code() const { return code_; }
 
  private:
@@ -181,7 +187,7 @@ CURLcode CurlHttpClient::configure(CURL* easy, const HttpRequest& request,
       .set(CURLOPT_PROTOCOLS_STR, "http,https")
       .set(CURLOPT_NOSIGNAL, 1L)
       .set(CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count()))
-      .set(CURLOPT_BUFFERSIZE, kReceiveBufferSize)
+      .prefer(CURLOPT_BUFFERSIZE, kReceiveBufferSize)
       .set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L)
       .set(CURLOPT_HEADERFUNCTION, &Transfer::onHeader)
       .set(CURLOPT_HEADERDATA, &transfer)
@@ -277,7 +283,9 @@ Result<HttpResponse> CurlHttpClient::send(const Context& context, const HttpRequ
   Transfer transfer(sink);
   CURLcode code = configure(handle->easy, request, headers, transfer);
   if (code == CURLE_OK) code = run(*handle, context, transfer);
-  pool_.give(std::move(handle));
+  // A handle whose set-up or transfer failed may refuse options later (curl keeps some state of a
+  // transfer that ended early), so only a handle that finished cleanly serves another request.
+  if (code == CURLE_OK && !transfer.cancelled) pool_.give(std::move(handle));
 
   std::optional<std::string> why = cause(transfer, code);
   if (why && !transfer.headComplete) return requestError(request, *why);

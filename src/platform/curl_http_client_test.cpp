@@ -398,6 +398,23 @@ TEST_F(CurlHttpClientTest, RefusesRequestsThatCannotBeSentAsGiven) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+// A request that curl refuses, or that fails before connecting, must not spoil the client: the
+// next request, which may meet the same pooled handle, goes out and is answered.
+TEST_F(CurlHttpClientTest, AFailedRequestNeverAffectsTheNext) {
+  TestServer server(answer("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+  const char* badAddresses[] = {"/999/projects.json?page=2", "http://127.0.0.1:99999/x", "http://[::1",
+                                "ftp://127.0.0.1/x", "file:///etc/hostname", "http://127.0.0.1/a b"};
+  for (const char* bad : badAddresses) {
+    SCOPED_TRACE(bad);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_FALSE(exchange(*client_, get(bad)).result.ok());
+      Exchange good = exchange(*client_, get(server.url("/after")));
+      ASSERT_TRUE(good.result.ok()) << good.result.error().text;
+      EXPECT_EQ(good.body, "ok");
+    }
+  }
+}
+
 TEST_F(CurlHttpClientTest, ReusesOneConnectionAcrossRequestsAndThreads) {
   TestServer server(answer("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
   auto three = [&] {

@@ -60,6 +60,9 @@ class HttpClient {
                                     const BodySink& sink) = 0;
 };
 
+// Success: a status from 200 to 299.
+inline bool isSuccess(const HttpResponseHead& head) { return head.status >= 200 && head.status <= 299; }
+
 // The standard reason phrase of a status code ("Not Found" for 404); "" for unknown codes.
 std::string_view standardReasonPhrase(int status);
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/http_client.h"
@@ -11,9 +12,11 @@ struct FetchedAnswer {
   HttpResponseHead head;
   std::string body;                 // at most `limit` bytes
   std::optional<Error> bodyError;   // reading the body failed after the head arrived
-  bool success() const { return head.status >= 200 && head.status <= 299; }
+  bool success() const { return isSuccess(head); }
 };
 
-// Fails only when no answer arrived. Bytes beyond `limit` are not read, and that is no error.
+// Fails only when no answer arrived. Bytes beyond `limit` (`refusalLimit` for an answer outside
+// 200-299) are not read, and that is no error.
 Result<FetchedAnswer> fetch(HttpClient& client, const Context& context, const HttpRequest& request,
-                            std::size_t limit = std::numeric_limits<std::size_t>::max());
+                            std::size_t limit = std::numeric_limits<std::size_t>::max(),
+                            std::size_t refusalLimit = std::numeric_limits<std::size_t>::max());

@@ -51,6 +51,34 @@ TEST(Unicode, TrimLowerFold) {
   EXPECT_FALSE(equalFold("active", "archived"));
 }
 
+TEST(Unicode, InvalidBytesCountAsReplacementCharacters) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  EXPECT_EQ(toLowerSimple(std::string("A\xff") + "B\xC3"), "a" + replacement + "b" + replacement);
+  // A project named a<FF>b is found by the query U+FFFD.
+  EXPECT_NE(toLowerSimple(std::string("a\xff") + "b").find(toLowerSimple(replacement)), std::string::npos);
+  EXPECT_TRUE(equalFold("a\xff", "A\xEF\xBF\xBD"));
+  EXPECT_TRUE(equalFold("\xfe", "\xff"));
+  EXPECT_FALSE(equalFold("\xff", "x"));
+}
+
+TEST(Unicode, Utf8PrefixNeverEndsInsideACharacter) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t limit;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"short text", "abc", 8, "abc"},
+      {"ASCII cut", "abcdef", 4, "abcd"},
+      {"limit after a whole character", "ab\xC3\xA9z", 4, "ab\xC3\xA9"},
+      {"limit inside a two-byte character", "ab\xC3\xA9z", 3, "ab"},
+      {"limit inside a four-byte character", "a\xF0\x9F\x98\x80", 4, "a"},
+      {"invalid bytes cut anywhere", "a\x80\x80\x80\x80", 3, "a\x80\x80"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8Prefix(c.text, c.limit), c.expected) << c.name;
+}
+
 TEST(Secure, RandomHexAndComparison) {
   auto a = randomHex(24);
   ASSERT_TRUE(a.ok());

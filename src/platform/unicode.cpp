@@ -5,6 +5,9 @@
 
 namespace {
 
+// What an invalid byte counts as when characters are compared or case-mapped.
+constexpr UChar32 kReplacement = 0xFFFD;
+
 // Decodes the character at `i`; an invalid byte yields -1 and a length of one.
 UChar32 decodeAt(std::string_view s, std::size_t i, std::size_t& length) {
   UChar32 c;
@@ -59,8 +62,7 @@ std::string toLowerSimple(std::string_view text) {
     }
     std::size_t length;
     UChar32 c = decodeAt(text, i, length);
-    if (c < 0) out += text[i];
-    else appendUtf8(out, u_tolower(c));
+    appendUtf8(out, c < 0 ? kReplacement : u_tolower(c));
     i += length;
   }
   return out;
@@ -88,13 +90,23 @@ bool equalFold(std::string_view a, std::string_view b) {
     std::size_t la, lb;
     UChar32 ca = decodeAt(a, i, la);
     UChar32 cb = decodeAt(b, j, lb);
-    if (ca < 0 || cb < 0) {
-      if (ca != cb || a[i] != b[j]) return false;
-    } else if (ca != cb && u_foldCase(ca, U_FOLD_CASE_DEFAULT) != u_foldCase(cb, U_FOLD_CASE_DEFAULT)) {
+    if (ca < 0) ca = kReplacement;
+    if (cb < 0) cb = kReplacement;
+    if (ca != cb && u_foldCase(ca, U_FOLD_CASE_DEFAULT) != u_foldCase(cb, U_FOLD_CASE_DEFAULT)) {
       return false;
     }
     i += la;
     j += lb;
   }
   return i == a.size() && j == b.size();
+}
+
+std::string_view utf8Prefix(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  // Back up over the continuation bytes that `limit` falls among, to the character's first byte.
+  std::size_t cut = limit;
+  while (cut > 0 && limit - cut < 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  std::size_t length;
+  bool whole = decodeAt(text, cut, length) >= 0;
+  return text.substr(0, whole && cut + length > limit ? cut : limit);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include <fmt/format.h>
+
 namespace {
 
 // Far beyond any useful window, and small enough for the calendar functions.
@@ -34,5 +36,7 @@ std::string utcDaysAgo(const Clock& clock, std::int64_t days) {
   std::time_t start = std::mktime(&parts);
   std::tm utc{};
   ::gmtime_r(&start, &utc);
-  return format(utc, "%Y-%m-%dT%H:%M:%SZ");
+  // strftime's %Y writes the year 3 as "3"; a date-time needs all four digits.
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                     utc.tm_hour, utc.tm_min, utc.tm_sec);
 }

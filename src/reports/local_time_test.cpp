@@ -32,6 +32,8 @@ TEST_F(ZoneTest, TodayAndActivityWindow) {
   EXPECT_EQ(utcDaysAgo(clock, -1), "2026-03-10T02:30:00Z");
   use("UTC");
   EXPECT_EQ(utcDaysAgo(FixedClock::atUnixSeconds(1'772'323'200), 1), "2026-02-28T00:00:00Z");
+  // Years before 1000 keep four digits: 2026-03-01 moved back 738,000 days is 0005-08-03.
+  EXPECT_EQ(utcDaysAgo(FixedClock::atUnixSeconds(1'772'323'200), 738'000), "0005-08-03T00:00:00Z");
 }
 
 }  // namespace

@@ -35,5 +35,6 @@ Config readConfig(const Environment& env) {
   cfg.TokenFile = orDefault(env, "TOKEN_FILE", "./data/basecamp-token.json");
   cfg.APIOrigin = orDefault(env, "BASECAMP_API_ORIGIN", "https://3.basecampapi.com");
   cfg.AuthOrigin = orDefault(env, "BASECAMP_AUTH_ORIGIN", "https://launchpad.37signals.com");
+  cfg.RateLimit = orDefault(env, "BASECAMP_RATE_LIMIT", "50/10s");
   return cfg;
 }

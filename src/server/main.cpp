@@ -8,6 +8,7 @@
 #include "mcp/endpoint.h"
 #include "platform/curl_http_client.h"
 #include "platform/log.h"
+#include "platform/request_pacer.h"
 #include "server/config.h"
 #include "server/health.h"
 #include "server/http_server.h"
@@ -18,6 +19,9 @@ int main() {
   App app;
   app.cfg = readConfig(processEnvironment());
   app.http = makeCurlHttpClient();
+  auto rateLimit = parseRateLimit(app.cfg.RateLimit);
+  if (!rateLimit) logFatal("BASECAMP_RATE_LIMIT: " + rateLimit.error().text);
+  app.pacer = std::make_shared<RequestPacer>(rateLimit.value());
   (void)loadToken(app);  // a missing or broken token file leaves the server not connected
 
   Router router;

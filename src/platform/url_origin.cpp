@@ -1,0 +1,37 @@
+#include "platform/url_origin.h"
+
+#include <boost/url/parse.hpp>
+
+#include <charconv>
+
+namespace {
+
+std::string lowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::optional<int> portOf(const boost::urls::url_view& url, std::string_view scheme) {
+  if (!url.has_port() || url.port().empty()) return scheme == "https" ? 443 : 80;
+  std::string_view digits = url.port();
+  int port = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+  if (ec != std::errc() || end != digits.data() + digits.size() || port < 1 || port > 65535) return std::nullopt;
+  return port;
+}
+
+}  // namespace
+
+std::optional<UrlOrigin> originOf(std::string_view url) {
+  auto parsed = boost::urls::parse_absolute_uri(url);
+  if (!parsed) return std::nullopt;
+  std::string scheme = lowerAscii(parsed->scheme());
+  if (scheme != "http" && scheme != "https") return std::nullopt;
+  if (!parsed->has_authority() || parsed->encoded_host().empty()) return std::nullopt;
+  std::optional<int> port = portOf(*parsed, scheme);
+  if (!port) return std::nullopt;
+  return UrlOrigin{scheme, lowerAscii(parsed->encoded_host()), *port};
+}
