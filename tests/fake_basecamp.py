@@ -31,6 +31,11 @@ a number of seconds) never answers and closes when the client goes away or the t
 first hit) and the event `client_gone` (set when a stalled client disconnected).
 clear_faults() removes them all.
 
+Rate limit: fb.limit_rate(requests, window) answers API requests (every path but /authorization*)
+beyond `requests` in any `window` seconds with 429 and `Retry-After` (whole seconds until a slot
+frees), as Basecamp does; refused requests do not count. fb.refused counts those 429s.
+fb.latency (seconds) delays every answer, to play a distant server.
+
 Recording: fb.requests (a copy, in order of arrival), fb.requests_to(path_prefix),
 fb.clear_requests(), fb.wait_for(path_prefix, n=1, timeout=10). A Request has method, target,
 path, query (dict of lists), headers (case-insensitive .get), body, form (dict of lists) and
@@ -199,6 +204,11 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         req = Request(self.command, self.path, self.headers, self._read_body(), self.conn_id)
         fb = self.fb
         fb._record(req)
+        if fb.latency:
+            time.sleep(fb.latency)
+        wait = fb._over_rate(req)
+        if wait is not None:
+            return self._send(_normalise(429, "Rate limit exceeded\n", {"Retry-After": str(wait)}), False)
         fault = fb._take_fault(req)
         if fault and fault.delay:
             fb._stopping.wait(fault.delay)
@@ -271,6 +281,7 @@ class FakeBasecamp:
         self._routes, self._faults, self._requests = {}, {}, []
         self._projects, self._issued, self._open = {}, set(), set()
         self._connections = self._next = self._tokens = 0
+        self._rate, self._admitted, self.refused, self.latency = None, [], 0, 0
         self._server = _Server(("127.0.0.1", port), _Handler)
         self._server.fb = self
         self.port = self._server.server_address[1]
@@ -365,6 +376,27 @@ class FakeBasecamp:
             f.count += 1
         f.hit.set()
         return f
+
+    # Rate limit.
+    def limit_rate(self, requests, window):
+        with self._lock:
+            self._rate, self._admitted, self.refused = (requests, window), [], 0
+
+    def _over_rate(self, req):
+        """None when the request is admitted, else the whole seconds until a slot frees."""
+        if req.path.startswith("/authorization"):
+            return None
+        with self._lock:
+            if self._rate is None:
+                return None
+            requests, window = self._rate
+            now = time.monotonic()
+            self._admitted = [t for t in self._admitted if t > now - window]
+            if len(self._admitted) < requests:
+                self._admitted.append(now)
+                return None
+            self.refused += 1
+            return max(1, int(-(-(self._admitted[0] + window - now) // 1)))
 
     # Recording.
     @property

@@ -73,7 +73,10 @@ class Reply:
 def base_env(port, workdir, token_file):
     env = {k: os.environ[k] for k in _PASSED_ON if k in os.environ}
     env.update({"PATH": "/usr/bin:/bin", "HOME": workdir, "LANG": "C.UTF-8",
-                "PORT": str(port), "TOKEN_FILE": token_file})
+                "PORT": str(port), "TOKEN_FILE": token_file,
+                # The fake Basecamp enforces no rate limit unless a test asks it to; neither does
+                # the server unless a test asks it to.
+                "BASECAMP_RATE_LIMIT": "0"})
     return env
 
 

@@ -249,6 +249,9 @@ class FailureTest(OAuthTestCase):
              b'{"error":"invalid_client"}\n'),
             ("token endpoint 400 text", lambda fb: fb.set_raw("/authorization/token", 400, "bad <code> & more"),
              b"bad <code> & more\n"),
+            ("token endpoint 500 with a huge body", lambda fb: fb.set_raw("/authorization/token", 500,
+                                                                           b"a" * 8191 + b"\xe2\x80\x94" * 1_000_000),
+             b"a" * 8191 + b"\n"),  # cut to 8,192 bytes at most, never inside a character
             ("token answer not JSON", lambda fb: fb.set_raw("/authorization/token", 200, "<html>"), None),
             ("token answer of the wrong type", lambda fb: fb.set_json("/authorization/token", {"access_token": 5}),
              None),

@@ -3,6 +3,7 @@ basecamp_list_projects calls against the fake Basecamp (every Basecamp request a
 token first)."""
 
 import json
+import threading
 import time
 import unittest
 
@@ -129,6 +130,43 @@ class DueTest(RefreshTestCase):
         self.assertEqual([p.body for p in posts], [REFRESH_BODY] * 2)  # the kept refresh token
 
 
+class ConcurrentRefreshTest(RefreshTestCase):
+    CALLS = 30
+
+    def call_at_once(self, srv):
+        """Starts CALLS tool calls together; returns their (text, isError) results."""
+        results = [None] * self.CALLS
+        start = threading.Barrier(self.CALLS)
+
+        def call(i):
+            start.wait()
+            results[i] = srv.call_tool("basecamp_list_projects")
+        threads = [threading.Thread(target=call, args=(i,)) for i in range(self.CALLS)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join(30)
+        return results
+
+    def test_calls_that_find_the_token_due_share_one_refresh(self):
+        self.fb.fault("/authorization/token", delay=0.5)  # long enough for every call to find it due
+        srv = self.server(token(1000))
+        results = self.call_at_once(srv)
+        self.assertEqual(len(self.refreshes()), 1)
+        self.assertTrue(all(r is not None and not r[1] for r in results), results)
+        self.assertEqual({r.headers.get("Authorization") for r in self.api_requests()}, {"Bearer fake-access-1"})
+        self.assertEqual(len(self.api_requests()), self.CALLS)
+
+    def test_a_refused_refresh_fails_every_waiting_call_alike(self):
+        self.fb.set_raw("/authorization/token", 400, '{"error":"invalid_grant"}')
+        self.fb.fault("/authorization/token", delay=0.5)
+        srv = self.server(token(1000))
+        results = self.call_at_once(srv)
+        self.assertEqual(len(self.refreshes()), 1)
+        self.assertEqual(set(results), {('Error: refresh failed: {"error":"invalid_grant"}', True)})
+        self.assertEqual(self.api_requests(), [])
+
+
 class NoTokenTest(RefreshTestCase):
     def test_calls_that_cannot_get_a_token(self):
         cases = [  # name, token file (None: none), error text
@@ -170,6 +208,14 @@ class FailedRefreshTest(RefreshTestCase):
         self.assertEqual(len(self.refreshes()), 2)
         self.assertEqual(read_bytes(srv.token_file), before)
         self.assertNoSecretsLogged(srv)
+
+    def test_a_huge_refusal_is_cut_to_an_excerpt(self):
+        body = "\u00e9" * 50_000 + "x" * 10_000_000  # a two-byte character falls on the limit
+        self.fb.set_raw("/authorization/token", 400, body)
+        srv = self.server(token(1000))
+        text, is_error = srv.call_tool("basecamp_list_projects")
+        self.assertTrue(is_error)
+        self.assertEqual(text, "Error: refresh failed: " + "\u00e9" * 4096)
 
     def test_unreachable_token_endpoint_reports_an_error_without_secrets(self):
         self.fb.fault("/authorization/token", reset=True)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "connection/token_state.h"
@@ -57,6 +58,9 @@ TEST_F(ValidTokenTest, RefreshMargin) {
       {"300 seconds before expiry", kNow + 300, true},
       {"expired long ago", kNow - 100'000, true},
       {"negative expiry", -5, true},
+      {"smallest expiry", std::numeric_limits<std::int64_t>::min(), true},
+      {"within the margin of the smallest expiry", std::numeric_limits<std::int64_t>::min() + 299, true},
+      {"largest expiry", std::numeric_limits<std::int64_t>::max(), false},
   };
   http->answer(kTokenEndpoint, {200, R"({"access_token":"new","expires_in":3600})", {}, ""});
   for (const auto& c : cases) {
@@ -65,7 +69,27 @@ TEST_F(ValidTokenTest, RefreshMargin) {
     ASSERT_TRUE(token.ok()) << c.name;
     EXPECT_EQ(token.value(), c.refreshes ? "new" : "old") << c.name;
   }
-  EXPECT_EQ(http->sent().size(), 3u);
+  EXPECT_EQ(http->sent().size(), 5u);
+}
+
+TEST_F(ValidTokenTest, HugeLifetimeSaturatesTheExpiry) {
+  connect(kNow);
+  http->answer(kTokenEndpoint, {200, R"({"access_token":"new","expires_in":9223372036854775807})", {}, ""});
+  ASSERT_TRUE(validToken(app, Context::background()).ok());
+  EXPECT_EQ(app.tok.ExpiresAt, std::numeric_limits<std::int64_t>::max());
+  // The token now lasts for ever: the next call sends nothing.
+  ASSERT_TRUE(validToken(app, Context::background()).ok());
+  EXPECT_EQ(http->sent().size(), 1u);
+}
+
+TEST_F(ValidTokenTest, RefusalShowsAnExcerptCutAtACharacter) {
+  connect(kNow);
+  // 8,191 ASCII bytes, then a two-byte character that the 8,192-byte limit would split.
+  std::string body = std::string(8191, 'x') + "\xC3\xA9" + std::string(100'000, 'y');
+  http->answer(kTokenEndpoint, {401, body, {}, ""});
+  auto token = validToken(app, Context::background());
+  ASSERT_FALSE(token.ok());
+  EXPECT_EQ(token.error().text, "refresh failed: " + std::string(8191, 'x'));
 }
 
 TEST_F(ValidTokenTest, RefreshRequestAndStoredState) {
