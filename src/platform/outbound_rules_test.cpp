@@ -66,9 +66,11 @@ TEST(RequestPacer, NoMoreThanTheLimitInAnyWindow) {
   EXPECT_EQ(pacer.reserve(t0), t0);
   EXPECT_EQ(pacer.reserve(t0 + seconds(1)), t0 + seconds(1));
   EXPECT_EQ(pacer.reserve(t0 + seconds(2)), t0 + seconds(2));
-  // The fourth waits until the first has left the window, the fifth until the second has.
-  EXPECT_EQ(pacer.reserve(t0 + seconds(3)), t0 + seconds(10));
-  EXPECT_EQ(pacer.reserve(t0 + seconds(3)), t0 + seconds(11));
+  // The fourth waits until the first has left the window (and a little more, for the journey
+  // there), the fifth until the second has.
+  const milliseconds slack(250);
+  EXPECT_EQ(pacer.reserve(t0 + seconds(3)), t0 + seconds(10) + slack);
+  EXPECT_EQ(pacer.reserve(t0 + seconds(3)), t0 + seconds(11) + slack);
   // Long after, requests go at once again.
   EXPECT_EQ(pacer.reserve(t0 + seconds(60)), t0 + seconds(60));
 }

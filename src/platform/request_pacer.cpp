@@ -7,6 +7,10 @@
 
 namespace {
 
+// The server counts requests as they arrive, and one request may take longer to get there than
+// the one a window before it; waiting this much longer than the window keeps such a pair apart.
+constexpr std::chrono::milliseconds kArrivalSlack{250};
+
 // How often a waiting request asks its context whether its client is still there.
 constexpr std::chrono::milliseconds kCancelPoll{50};
 
@@ -51,7 +55,7 @@ RequestPacer::TimePoint RequestPacer::reserve(TimePoint now) {
   std::lock_guard<std::mutex> guard(mu_);
   TimePoint at = now;
   if (reserved_.size() >= static_cast<std::size_t>(limit_.requests)) {
-    at = std::max(now, reserved_.front() + limit_.window);
+    at = std::max(now, reserved_.front() + limit_.window + kArrivalSlack);
     reserved_.pop_front();
   }
   // Callers read the clock before taking the lock; keep the moments in order all the same.
