@@ -97,13 +97,13 @@ Next handle(Connection& c, RequestParser& parser, RequestTarget target, Clock::t
   request.bodySource = &body;
   Response response;
   c.handler(response, request);
-  if (body.overLimit()) {
-    return refuse(c.socket, http::status::request_header_fields_too_large, "431 Request Header Fields Too Large");
-  }
   // Whatever the handler left of the body: a short rest already on its way is dropped, so that
   // the connection can carry on; a longer one (or one still waiting for 100 Continue) ends it.
   c.socket.setReadDeadline(std::min(Clock::now() + kDiscardWait, started + c.timeouts.request));
   bool keepAlive = body.discard(kDiscardLimit) && parser.keep_alive() && !c.inflight.stopping();
+  if (body.overLimit()) {
+    return refuse(c.socket, http::status::request_header_fields_too_large, "431 Request Header Fields Too Large");
+  }
   writeResponse(c.socket, request, response, keepAlive);
   if (c.socket.failed()) return Next::kClose;
   return keepAlive ? Next::kKeepAlive : Next::kLingerAndClose;
