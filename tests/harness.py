@@ -86,7 +86,7 @@ class Server:
     serves as both the API and the authorization origin. token: written to the token file
     before start (a dict as JSON, or raw bytes/str)."""
 
-    def __init__(self, env=None, fake=None, token=None, port=None):
+    def __init__(self, env=None, fake=None, token=None, port=None, prefix=None):
         self.workdir = tempfile.mkdtemp(prefix="quillmere-e2e-")
         self.port = port or free_port()
         self.log_path = os.path.join(self.workdir, "server.log")
@@ -107,11 +107,13 @@ class Server:
             write_token(self.token_file, token)
         self.proc = None
         self._log = None
+        # A command the binary runs under (e.g. ["unshare", ...]); its pid is then not the server's.
+        self.prefix = list(prefix or [])
 
     # Life cycle.
     def spawn(self):
         self._log = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([BIN], env=self.env, cwd=self.workdir, stdin=subprocess.DEVNULL,
+        self.proc = subprocess.Popen(self.prefix + [BIN], env=self.env, cwd=self.workdir, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=self._log)
         return self
 
@@ -240,6 +242,16 @@ class Server:
             s.sendall(data)
             return read_until_close(s)
 
+    # The process.
+    def status(self, field, pid=None):
+        """A number from /proc/PID/status: VmRSS and VmHWM in KiB, Threads as a count."""
+        with open(f"/proc/{pid or self.proc.pid}/status") as f:
+            for line in f:
+                name, _, value = line.partition(":")
+                if name == field:
+                    return int(value.split()[0])
+        raise KeyError(field)
+
     # Log.
     def log_text(self):
         if self._log:
@@ -286,6 +298,19 @@ def read_until_close(sock):
     except (socket.timeout, ConnectionResetError):
         pass
     return b"".join(chunks)
+
+
+def read_head(sock):
+    """Reads one response head byte by byte (nothing after it is consumed); returns its status
+    line and a dict of its headers with lower-case names."""
+    head = b""
+    while not head.endswith(b"\r\n\r\n"):
+        data = sock.recv(1)
+        if not data:
+            raise ConnectionError("connection closed inside a response head: %r" % head)
+        head += data
+    lines = head.decode("latin-1").split("\r\n")[:-2]
+    return lines[0], {k.strip().lower(): v.strip() for k, _, v in (l.partition(":") for l in lines[1:])}
 
 
 def read_response(sock):

@@ -198,9 +198,6 @@ class MethodsTest(ServerTestCase):
              b'{"jsonrpc":"2.0","id":8,"error":{"code":-32601,"message":"method not found","data":""}}\n'),
             ("null method", b'{"id":8,"method":null}',
              b'{"jsonrpc":"2.0","id":8,"error":{"code":-32601,"message":"method not found","data":""}}\n'),
-            ("other notification", b'{"jsonrpc":"2.0","method":"notifications/cancelled"}',
-             b'{"jsonrpc":"2.0","error":{"code":-32601,"message":"method not found",'
-             b'"data":"notifications/cancelled"}}\n'),
             ("method html-safe in data", b'{"id":9,"method":"a<b"}',
              b'{"jsonrpc":"2.0","id":9,"error":{"code":-32601,"message":"method not found","data":"a\\u003cb"}}\n'),
             ("tools/call params null", b'{"id":10,"method":"tools/call","params":null}',
@@ -220,6 +217,34 @@ class MethodsTest(ServerTestCase):
             with self.subTest(body=body):
                 reply = self.post(body)
                 self.assertEqual((reply.status, reply.body), (202, b""))
+
+    def test_notifications_get_an_empty_202(self):
+        method_not_found = b'{"jsonrpc":"2.0",%s"error":{"code":-32601,"message":"method not found","data":"%s"}}\n'
+        cases = [  # name, body, status, exact reply body
+            ("cancelled", b'{"jsonrpc":"2.0","method":"notifications/cancelled",'
+                          b'"params":{"requestId":3,"reason":"user"}}', 202, b""),
+            ("progress", b'{"jsonrpc":"2.0","method":"notifications/progress",'
+                         b'"params":{"progressToken":"t","progress":1}}', 202, b""),
+            ("roots changed", b'{"jsonrpc":"2.0","method":"notifications/roots/list_changed"}', 202, b""),
+            ("unknown notification", b'{"method":"notifications/whatever"}', 202, b""),
+            ("with an id it is a request", b'{"jsonrpc":"2.0","id":5,"method":"notifications/cancelled"}', 200,
+             method_not_found % (b'"id":5,', b"notifications/cancelled")),
+            ("a null id is an id", b'{"jsonrpc":"2.0","id":null,"method":"notifications/progress"}', 200,
+             method_not_found % (b"", b"notifications/progress")),
+            ("no slash", b'{"jsonrpc":"2.0","method":"notifications"}', 200,
+             method_not_found % (b"", b"notifications")),
+            ("other case", b'{"jsonrpc":"2.0","method":"Notifications/cancelled"}', 200,
+             method_not_found % (b"", b"Notifications/cancelled")),
+            ("ping without id is still answered", b'{"jsonrpc":"2.0","method":"ping"}', 200,
+             b'{"jsonrpc":"2.0","result":{}}\n'),
+        ]
+        for name, body, status, expected in cases:
+            with self.subTest(name):
+                reply = self.post(body)
+                self.assertEqual((reply.status, reply.body), (status, expected))
+                self.assertEqual(reply.header("Content-Length"), str(len(expected)))
+        refused = self.srv.post_mcp(b'{"jsonrpc":"2.0","method":"notifications/cancelled"}')
+        self.assertEqual((refused.status, refused.body), (401, UNAUTHORIZED))
 
     def test_undecodable_bodies_are_parse_errors_without_id(self):
         cases = [b"", b"   ", b"[]", b'[{"jsonrpc":"2.0","id":1,"method":"ping"}]', b'"ping"', b"42", b"true",

@@ -97,7 +97,10 @@ void answer(App& app, Response& response, const Request& request, const RPCReque
   if (method == "initialize") return writeResult(response, std::move(id), kInitializeResult);
   if (method == "ping") return writeResult(response, std::move(id), "{}");
   if (method == "tools/list") return writeResult(response, std::move(id), toolsListResult());
-  if (method == "notifications/initialized") {
+  // A notification (no id member at all) must not be answered: it is acknowledged with an empty
+  // 202. notifications/initialized is acknowledged even when it carries an id.
+  bool notification = !rpc.ID.has_value() && method.starts_with("notifications/");
+  if (notification || method == "notifications/initialized") {
     response.status = 202;
     return;
   }
@@ -159,11 +162,11 @@ void mcp(App& app, Response& response, const Request& request) {
     response.status = 405;
     return;
   }
-  if (request.bodyError) {
-    return writeRPCError(response, std::nullopt, kParseError, "read error", request.bodyError->text);
-  }
+  // Only an admitted caller gets here: the body is read (and 100 Continue sent) from now on.
+  auto body = request.readBody();
+  if (!body) return writeRPCError(response, std::nullopt, kParseError, "read error", body.error().text);
   RPCRequest rpc;
-  auto document = parseJson(request.body);
+  auto document = parseJson(body.value());
   Status decoded = document ? decodeJson(document.value(), rpc) : Status(document.error());
   if (!decoded) return writeRPCError(response, std::nullopt, kParseError, "parse error", decoded.error().text);
   answer(app, response, request, rpc);

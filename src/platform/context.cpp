@@ -21,13 +21,15 @@ bool SocketContext::cancelled() const {
   if (gone_) return true;
   pollfd p{fd_, POLLIN | POLLRDHUP, 0};
   if (::poll(&p, 1, 0) <= 0) return false;
-  if (p.revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL)) {
+  if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
     gone_ = true;
     return true;
   }
+  // A half-close (POLLRDHUP) after a further request is no disconnect: that request still waits
+  // for its answer, so only an end with nothing before it counts.
   char byte;
   ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+  if ((n == 0 && !requestWaiting_) || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
     gone_ = true;
   }
   return gone_;

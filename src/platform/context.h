@@ -14,16 +14,21 @@ class Context {
   static const Context& background();
 };
 
-// The context of a request read from a connected socket: cancelled once the peer has closed or
-// reset the connection. It peeks at the socket without consuming anything, so a pipelined next
-// request does not count as going away. `fd` must stay open while the context is in use.
+// The context of a request read from a connected socket: cancelled once the peer has reset the
+// connection, or has closed its side with no further request waiting. It peeks at the socket
+// without consuming anything, so a pipelined next request followed by a half-close does not count
+// as going away. `fd` must stay open while the context is in use.
 class SocketContext : public Context {
  public:
   explicit SocketContext(int fd) : fd_(fd) {}
   bool cancelled() const override;
+  // Told by the server whether bytes of a further request already sit in its own buffer, where
+  // a peek at the socket cannot see them.
+  void setRequestWaiting(bool waiting) { requestWaiting_ = waiting; }
 
  private:
   int fd_;
+  std::atomic<bool> requestWaiting_{false};
   mutable std::atomic<bool> gone_{false};
 };
 

@@ -15,6 +15,12 @@ std::string_view findHeader(const HeaderList& headers, std::string_view name) {
   return {};
 }
 
+Result<std::string> Request::readBody() const {
+  if (bodySource != nullptr) return bodySource->read();
+  if (bodyError) return *bodyError;
+  return body;
+}
+
 void Response::setHeader(std::string_view name, std::string value) {
   for (auto it = headers.begin(); it != headers.end();) {
     if (sameName(it->first, name)) it = headers.erase(it);

@@ -3,7 +3,9 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
-#include <cstdlib>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -24,5 +26,8 @@ void logLine(std::string_view message) { logger().info("{}", message); }
 
 void logFatal(std::string_view message) {
   logLine(message);
-  std::exit(1);
+  // Other threads may still be serving: ending with exit() would run static destructors under
+  // them. The line is out first; nothing else needs an orderly end.
+  std::fflush(stderr);
+  ::_exit(1);
 }

@@ -96,3 +96,16 @@ void DeadlineSocket::close() {
   ::close(fd_);
   fd_ = -1;
 }
+
+void DeadlineSocket::lingeringClose(std::size_t limit, TimePoint deadline) {
+  if (fd_ < 0) return;
+  ::shutdown(fd_, SHUT_WR);
+  char scratch[8192];
+  boost::system::error_code ec;
+  for (std::size_t dropped = 0; dropped < limit && waitFor(POLLIN, deadline, ec);) {
+    ssize_t n = ::recv(fd_, scratch, sizeof scratch, MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
+    if (n > 0) dropped += static_cast<std::size_t>(n);
+  }
+  close();
+}

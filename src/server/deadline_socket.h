@@ -28,6 +28,11 @@ class DeadlineSocket {
   // True once a read or write has failed; the connection is then of no further use.
   bool failed() const { return failed_; }
   void close();
+  // Ends the connection after a final answer: sends the end of the stream first, then reads and
+  // drops what the peer still sends (at most `limit` bytes, until `deadline`) before closing, so
+  // that unread request bytes do not turn the close into a reset that could destroy the answer
+  // on its way.
+  void lingeringClose(std::size_t limit, TimePoint deadline);
 
   template <class MutableBufferSequence>
   std::size_t read_some(const MutableBufferSequence& buffers, boost::system::error_code& ec) {

@@ -59,8 +59,9 @@ class ServerTest : public ::testing::Test {
 
   Handler handler_ = [](Response& response, const Request& request) {
     response.setHeader("Content-Type", "text/plain");
+    auto body = request.readBody();
     response.body = request.method + " " + request.path + " ?" + request.rawQuery + " " +
-                    std::to_string(request.body.size()) + (request.bodyError ? " body-error" : "");
+                    (body ? std::to_string(body.value().size()) : "0 body-error");
   };
   int listener_ = -1;
   std::uint16_t port_ = 0;
@@ -94,7 +95,7 @@ TEST_F(ServerTest, TimeOuts) {
   int body = connectClient();
   sendText(body, "POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 10\r\n\r\nabc");
   std::string answer = readUntilClosed(body);  // the whole-request time-out cuts the body
-  EXPECT_NE(answer.find("POST /p ? 3 body-error"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("POST /p ? 0 body-error"), std::string::npos) << answer;
   ::close(body);
 
   int idle = connectClient();

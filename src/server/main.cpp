@@ -1,7 +1,10 @@
 // Quillmere: a read-only MCP server for one Basecamp account.
-// Reads its settings from the environment, loads the token file and serves HTTP on 127.0.0.1.
+// Reads its settings from the environment, loads the token file and serves HTTP on 127.0.0.1
+// until SIGTERM or SIGINT.
 
-#include <curl/curl.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "connection/app.h"
 #include "connection/oauth.h"
@@ -14,6 +17,7 @@
 #include "server/http_server.h"
 #include "server/request_log.h"
 #include "server/router.h"
+#include "server/stop_signal.h"
 
 int main() {
   App app;
@@ -34,7 +38,14 @@ int main() {
   std::string address = "127.0.0.1:" + app.cfg.Port;
   logf("Quillmere read-only MCP listening on {}", address);
   logf("Health: {}/health", app.cfg.PublicURL);
+  auto stop = installStopSignals();
+  if (!stop) logFatal(stop.error().text);
   auto listener = listenLoopback(app.cfg.Port);
   if (!listener) logFatal(listener.error().text);
-  logFatal(serve(listener.value(), handler).text);
+  Status served = serve(listener.value(), handler, ServerTimeouts{}, stop.value());
+  if (!served) logFatal(served.error().text);
+  // Idle connections' threads are still alive: end without running static destructors under
+  // them. The token file needs nothing, as every save replaces it whole.
+  std::fflush(stderr);
+  ::_exit(0);
 }

@@ -62,7 +62,8 @@ std::string cleanPath(std::string_view path) {
 void Router::handle(std::string path, Handler handler) { routes_[std::move(path)] = std::move(handler); }
 
 void Router::operator()(Response& response, const Request& request) const {
-  if (request.method != "CONNECT") {
+  // "*" (OPTIONS *) names no path: it is unknown here rather than redirected to "/*".
+  if (request.method != "CONNECT" && request.path.starts_with('/')) {
     std::string cleaned = cleanPath(request.path);
     if (cleaned != request.path) return redirect(response, request, cleaned);
   }

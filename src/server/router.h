@@ -2,7 +2,7 @@
 // An exact-path router: a request reaches a handler only when its decoded path equals a
 // registered path byte for byte; method and query play no part. A path that is not in canonical
 // form ("//", "." or ".." segments) is redirected (301) to its cleaned form, query kept, except for
-// CONNECT. Anything else is answered 404 "404 page not found".
+// CONNECT. Anything else, "*" of OPTIONS * included, is answered 404 "404 page not found".
 
 #include <map>
 #include <string>

@@ -35,4 +35,7 @@ TEST(Router, ExactPathsRedirectsAndNotFound) {
   EXPECT_EQ(moved.status, 301);
   EXPECT_EQ(moved.header("Location"), "/mcp?key=a%20b");
   EXPECT_EQ(serve("CONNECT", "//mcp").status, 404);
+  Response asterisk = serve("OPTIONS", "*");
+  EXPECT_EQ(asterisk.status, 404);
+  EXPECT_EQ(asterisk.header("Location"), "");
 }

@@ -1,0 +1,37 @@
+#pragma once
+// Counts the requests being served, so that a stopping server can let them finish. Shared by the
+// accept loop and every connection thread. Thread-safe.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+class Inflight {
+ public:
+  void begin();
+  void end();
+  // From now on connections close after the request they are serving.
+  void stop() { stopping_ = true; }
+  bool stopping() const { return stopping_; }
+  // Waits until no request is being served or the deadline passes; returns how many still are.
+  int waitIdle(std::chrono::steady_clock::time_point deadline);
+
+ private:
+  std::mutex mu_;
+  std::condition_variable idle_;
+  int active_ = 0;  // guarded by mu_
+  std::atomic<bool> stopping_{false};
+};
+
+// Counts one request for as long as it lives.
+class InflightRequest {
+ public:
+  explicit InflightRequest(Inflight& inflight) : inflight_(inflight) { inflight_.begin(); }
+  ~InflightRequest() { inflight_.end(); }
+  InflightRequest(const InflightRequest&) = delete;
+  InflightRequest& operator=(const InflightRequest&) = delete;
+
+ private:
+  Inflight& inflight_;
+};
