@@ -14,6 +14,12 @@
 // Nesting deeper than this is refused; deep enough for any honest document.
 inline constexpr std::size_t kMaxJsonDepth = 10000;
 
+// How a text is read. Both read lone surrogate escapes as U+FFFD.
+enum class JsonInput {
+  kStream,  // the first complete value counts; what follows it is ignored and not examined
+  kExact,   // exactly one value; only white space may follow it
+};
+
 // Parses exactly one JSON value; white space may surround it, anything else after it is an error.
 Result<boost::json::value> parseJson(std::string_view text);
 
