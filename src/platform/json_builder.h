@@ -1,5 +1,5 @@
 #pragma once
-// Pieces shared by the JSON parsers of json_parse.cpp and json_array_stream.cpp.
+// Pieces shared by the JSON parsers of the codec (json_parse.cpp, json_record_stream.cpp).
 
 #include <boost/json/basic_parser.hpp>
 #include <boost/json/value_stack.hpp>
@@ -60,7 +60,11 @@ struct DocumentBuilder {
     stack.push_uint64(u);
     return true;
   }
-  bool on_double(double, boost::json::string_view s, boost::json::error_code&) {
+  bool on_double(double d, boost::json::string_view s, boost::json::error_code&) {
+    if (number.empty() && s.empty()) {  // a walk over a document tree passes no text
+      stack.push_double(d);
+      return true;
+    }
     number.append(s.data(), s.size());
     stack.push_double(std::strtod(number.c_str(), nullptr));
     number.clear();

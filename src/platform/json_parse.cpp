@@ -1,11 +1,12 @@
 #include "platform/json_parse.h"
 
-#include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/monotonic_resource.hpp>
 
-#include "platform/json_builder.h"
+#include "platform/json_feed.h"
 
 namespace json = boost::json;
+using json_detail::DocumentBuilder;
+using json_detail::JsonFeed;
 
 json::parse_options jsonParseOptions() {
   json::parse_options options;
@@ -16,48 +17,39 @@ json::parse_options jsonParseOptions() {
 
 Error jsonParseError(const json::error_code& ec) { return makeError("invalid JSON: " + ec.message()); }
 
+bool onlyWhiteSpace(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+namespace {
+
 // A document's nodes come from one arena, freed in one go when the last value using it is gone.
 json::storage_ptr documentStorage() { return json::make_shared_resource<json::monotonic_resource>(); }
 
-bool onlyWhiteSpace(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+}  // namespace
 
 struct JsonStreamParser::Impl {
-  json::basic_parser<json_detail::DocumentBuilder> parser{jsonParseOptions()};
-  json::error_code error;
+  JsonFeed<DocumentBuilder> feed{JsonInput::kStream};
 
-  Impl() { parser.handler().stack.reset(documentStorage()); }
+  Impl() { feed.handler().stack.reset(documentStorage()); }
 };
 
 JsonStreamParser::JsonStreamParser() : impl_(std::make_unique<Impl>()) {}
 JsonStreamParser::~JsonStreamParser() = default;
 
-bool JsonStreamParser::done() const { return impl_->parser.done(); }
+bool JsonStreamParser::done() const { return impl_->feed.done(); }
 
 Status JsonStreamParser::write(std::string_view piece) {
-  if (impl_->error) return jsonParseError(impl_->error);
-  if (impl_->parser.done() || piece.empty()) return {};
-  impl_->parser.write_some(true, piece.data(), piece.size(), impl_->error);
-  // Stopping after the first value is not an error for a stream: the rest is ignored.
-  if (impl_->error == json::error::extra_data) impl_->error = {};
-  if (impl_->error) return jsonParseError(impl_->error);
+  if (!impl_->feed.write(piece)) return jsonParseError(impl_->feed.error());
   return {};
 }
 
 Result<json::value> JsonStreamParser::finish() {
-  if (impl_->error) return jsonParseError(impl_->error);
-  if (!impl_->parser.done()) {
-    impl_->parser.write_some(false, nullptr, 0, impl_->error);
-    if (impl_->error) return jsonParseError(impl_->error);
-  }
-  return impl_->parser.handler().stack.release();
+  if (!impl_->feed.finish()) return jsonParseError(impl_->feed.error());
+  return impl_->feed.handler().stack.release();
 }
 
 Result<json::value> parseJson(std::string_view text) {
-  json::basic_parser<json_detail::DocumentBuilder> parser{jsonParseOptions()};
-  parser.handler().stack.reset(documentStorage());
-  json::error_code ec;
-  std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
-  if (!ec && used < text.size()) ec = json::error::extra_data;
-  if (ec) return jsonParseError(ec);
-  return parser.handler().stack.release();
+  JsonFeed<DocumentBuilder> feed(JsonInput::kExact);
+  feed.handler().stack.reset(documentStorage());
+  if (!feed.write(text) || !feed.finish()) return jsonParseError(feed.error());
+  return feed.handler().stack.release();
 }

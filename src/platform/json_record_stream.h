@@ -1,115 +1,55 @@
 #pragma once
-// Decoding a JSON array of records straight from the parser's events, without building a document
+// Decoding JSON text into records straight from the parser's events, without building a document
 // tree: each string lands in its field as it is read, and members that no field wants are passed
-// over. Pages of Basecamp records run to hundreds of KiB; this is what keeps them cheap.
+// over. Basecamp documents and pages run to hundreds of KiB; this is what keeps them cheap.
 //
-// The rules are those of json_decode.h (keys exact, else without regard to case; unknown keys
-// ignored; null leaves a field as it was; a wrong type is an error). Fields may be strings, 64-bit
-// integers, booleans, nested records and lists of these. The first error ends the decoding.
+// Rules: members are applied one by one, in order. A member key matches a field's key exactly,
+// else without regard to letter case; unknown keys are ignored; an absent key or null leaves the
+// field as it was; a later member overwrites what an earlier one set; a value of the wrong JSON
+// type is an error. A nested record is filled member by member over what it holds; a list is
+// cleared when its member begins. Integer fields take only integers that fit in 64 signed bits.
+// Untyped fields take the member's value as parseJson builds it (infinities are refused, except
+// by a raw field); within it, a repeated key keeps its last value. Lone surrogate escapes read as
+// U+FFFD.
 
-#include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
-#include "platform/json_decode.h"
+#include "platform/json_parse.h"
+#include "platform/json_record.h"
 #include "platform/result.h"
 
-namespace json_detail {
-
-struct RecordOps;
-struct ListOps;
-
-// Where the next value goes.
-struct Slot {
-  enum Kind : std::uint8_t { kSkip, kString, kInteger, kBoolean, kRecord, kList };
-  Kind kind = kSkip;
-  void* target = nullptr;
-  const RecordOps* record = nullptr;
-  const ListOps* list = nullptr;
-};
-
-struct RecordOps {
-  Slot (*field)(void* record, std::string_view key);  // kSkip when no field takes the key
-};
-
-struct ListOps {
-  void (*clear)(void* list);
-  Slot (*append)(void* list);
-};
-
-template <class T>
-Slot slotFor(T& target);
-
-// Finds the slot of the field a key names: an exact match first, then one without regard to case.
-class SlotFinder {
+// Decodes one JSON value, fed in pieces, into a record (or any field type) as it arrives. A wrong
+// type does not stop the decoding: the other fields are still filled, and the first such error
+// is returned by finish().
+class RecordDecoder {
  public:
-  SlotFinder(std::string_view key, bool exact) : key_(key), exact_(exact), asciiKey_(isAscii(key)) {}
   template <class T>
-  void operator()(std::string_view fieldKey, T& field, FieldOption = FieldOption::kNone) {
-    if (found_.kind != Slot::kSkip) return;
-    bool same = exact_ ? fieldKey == key_ : asciiKey_ ? asciiEqualFold(fieldKey, key_) : equalFold(fieldKey, key_);
-    if (same) found_ = slotFor(field);
-  }
-  Slot found() const { return found_; }
+  RecordDecoder(T& target, JsonInput input) : RecordDecoder(json_detail::slotFor(target), input) {}
+  RecordDecoder(json_detail::Slot target, JsonInput input);
+  ~RecordDecoder();
+  RecordDecoder(const RecordDecoder&) = delete;
+  RecordDecoder& operator=(const RecordDecoder&) = delete;
+
+  // Feeds the next piece. Fails only when the text is not well-formed JSON; later calls then
+  // return the same error.
+  Status write(std::string_view piece);
+  // The value is complete. With JsonInput::kStream, further input is not examined.
+  bool done() const;
+  // Call once no more input will come. Returns the text's error when it is not well-formed JSON
+  // (or incomplete), else the first wrong type, if any.
+  Status finish();
+  // The text failed as JSON, as opposed to a field having a wrong type.
+  bool malformed() const;
 
  private:
-  std::string_view key_;
-  bool exact_;
-  bool asciiKey_;
-  Slot found_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
-
-template <Record T>
-const RecordOps* recordOps() {
-  static const RecordOps ops{[](void* record, std::string_view key) {
-    T& target = *static_cast<T*>(record);
-    SlotFinder exact(key, true);
-    T::describe(target, exact);
-    if (exact.found().kind != Slot::kSkip) return exact.found();
-    SlotFinder folded(key, false);
-    T::describe(target, folded);
-    return folded.found();
-  }};
-  return &ops;
-}
-
-template <class E>
-const ListOps* listOps() {
-  static const ListOps ops{[](void* list) { static_cast<std::vector<E>*>(list)->clear(); },
-                           [](void* list) { return slotFor(static_cast<std::vector<E>*>(list)->emplace_back()); }};
-  return &ops;
-}
-
-template <class T>
-struct IsList : std::false_type {};
-template <class E>
-struct IsList<std::vector<E>> : std::true_type {
-  using Element = E;
-};
-
-template <class T>
-Slot slotFor(T& target) {
-  if constexpr (std::is_same_v<T, std::string>) {
-    return {Slot::kString, &target, nullptr, nullptr};
-  } else if constexpr (std::is_same_v<T, std::int64_t>) {
-    return {Slot::kInteger, &target, nullptr, nullptr};
-  } else if constexpr (std::is_same_v<T, bool>) {
-    return {Slot::kBoolean, &target, nullptr, nullptr};
-  } else if constexpr (IsList<T>::value) {
-    return {Slot::kList, &target, nullptr, listOps<typename IsList<T>::Element>()};
-  } else {
-    static_assert(Record<T>, "a streamed record holds strings, integers, booleans, records and lists");
-    return {Slot::kRecord, &target, recordOps<T>(), nullptr};
-  }
-}
-
-}  // namespace json_detail
 
 // Parses one JSON array (or null) fed in pieces and appends its elements, decoded, to a list.
-// Only white space may follow the array.
+// Only white space may follow the array. The first error ends the decoding.
 class RecordArrayStreamParser {
  public:
   template <class T>

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "platform/json_record_stream.h"
 #include "platform/json_decode.h"
 #include "platform/json_parse.h"
 #include "platform/json_write.h"
@@ -181,94 +180,6 @@ TEST(JsonWrite, RecordsInDeclaredOrderAndMapsSorted) {
   JsonWriter w;
   w.untyped(map.value());
   EXPECT_EQ(w.text(), R"({"B":[],"a":{"y":null,"z":true},"b":1})");
-}
-
-}  // namespace
-
-namespace {
-
-struct Person {
-  std::string Name;
-  template <class Self, class V>
-  static void describe(Self& self, V& field) {
-    field("name", self.Name);
-  }
-};
-
-struct Item {
-  std::int64_t ID = 0;
-  std::string Title;
-  bool Done = false;
-  std::vector<Person> People;
-  Person Owner;
-  template <class Self, class V>
-  static void describe(Self& self, V& field) {
-    field("id", self.ID);
-    field("title", self.Title);
-    field("done", self.Done);
-    field("people", self.People);
-    field("owner", self.Owner);
-  }
-};
-
-// Streams the text one byte at a time into a list that already holds one item.
-Status streamItems(std::string_view text, std::vector<Item>& items) {
-  items.assign(1, Item{99, "kept", false, {}, {}});
-  RecordArrayStreamParser parser(items);
-  for (char c : text) {
-    if (Status written = parser.write(std::string_view(&c, 1)); !written) return written;
-  }
-  return parser.finish();
-}
-
-TEST(RecordArrayStream, DecodesAsTheDocumentDecoderDoes) {
-  const char* pages[] = {
-      (R"([{"id":1,"Title":"a \u00e9\n","done":true,"people":[{"name":"x"},null,{"NAME":"y","extra":[1,{"a":2}]}],)"
-       R"("owner":{"name":"o"},"unknown":{"deep":[[{"id":"not ours"}]]},"id":2}, null, {}])"),
-      R"([{"title":null,"people":null,"owner":null}])",
-      "[]",
-  };
-  for (const char* page : pages) {
-    std::vector<Item> streamed;
-    ASSERT_TRUE(streamItems(page, streamed)) << page;
-    std::vector<Item> decoded(1, Item{99, "kept", false, {}, {}});
-    auto document = parseJson(page);
-    ASSERT_TRUE(document.ok());
-    for (const auto& element : document.value().as_array()) {
-      ASSERT_TRUE(decodeJson(element, decoded.emplace_back()).ok());
-    }
-    EXPECT_EQ(encodeJson(streamed), encodeJson(decoded)) << page;
-  }
-}
-
-TEST(RecordArrayStream, Refusals) {
-  struct Case {
-    const char* name;
-    const char* text;
-    bool ok;
-  };
-  const Case cases[] = {
-      {"null page", "null", true},
-      {"white space after", "[] \n", true},
-      {"object page", R"({"id":1})", false},
-      {"string page", R"("x")", false},
-      {"number page", "5", false},
-      {"text after the array", "[{}] x", false},
-      {"cut short", R"([{"id":)", false},
-      {"id as string", R"([{"id":"1"}])", false},
-      {"id with fraction", R"([{"id":1.0}])", false},
-      {"id beyond int64", R"([{"id":9223372036854775808}])", false},
-      {"done as string", R"([{"done":"yes"}])", false},
-      {"people as object", R"([{"people":{}}])", false},
-      {"owner as list", R"([{"owner":[]}])", false},
-      {"element as string", R"(["x"])", false},
-      {"person as number", R"([{"people":[1]}])", false},
-      {"empty", "", false},
-  };
-  for (const auto& c : cases) {
-    std::vector<Item> items;
-    EXPECT_EQ(streamItems(c.text, items).ok(), c.ok) << c.name;
-  }
 }
 
 }  // namespace

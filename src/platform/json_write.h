@@ -1,7 +1,7 @@
 #pragma once
 // Writing JSON text. Strings are escaped the HTML-safe way ("<", ">" and "&" as \u003c, \u003e and
 // \u0026; U+2028 and U+2029 escaped too) and each invalid UTF-8 byte becomes U+FFFD. Records (see
-// json_decode.h) are written with their fields in declared order, leaving out empty fields marked
+// json_record.h) are written with their fields in declared order, leaving out empty fields marked
 // FieldOption::kOmitEmpty. Untyped objects are written with their keys sorted by byte value, and
 // every untyped number as a 64-bit float in its shortest round-trip form.
 
