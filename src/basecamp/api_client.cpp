@@ -8,7 +8,7 @@
 #include "connection/token_state.h"
 #include "connection/valid_token.h"
 #include "platform/http_client.h"
-#include "platform/json_parse.h"
+#include "platform/json_record_stream.h"
 #include "platform/request_pacer.h"
 #include "platform/unicode.h"
 #include "platform/url_origin.h"
@@ -72,25 +72,27 @@ Result<HttpResponse> sendToAPI(App& app, const Context& context, const std::stri
   }
 }
 
-// One document: parsed while it streams in when the answer is a success, an excerpt of the body
-// kept (for the error) otherwise.
+// One document: decoded into the target while it streams in when the answer is a success, an
+// excerpt of the body kept (for the error) otherwise.
 struct DocumentReader {
+  explicit DocumentReader(const json_detail::Slot& target) : decoder(target, JsonInput::kStream) {}
+
   bool consume(const HttpResponseHead& head, std::string_view chunk) {
     if (!isSuccess(head)) {
       excerpt.append(chunk.substr(0, kExcerptReadLimit - excerpt.size()));
       return excerpt.size() < kExcerptReadLimit;
     }
-    if (Status written = parser.write(chunk); !written) {
+    if (Status written = decoder.write(chunk); !written) {
       parseError = written.error();
       return false;
     }
     // Whatever follows the document is ignored. A little of it is still read, so that the
     // connection can carry the next request.
-    if (parser.done()) trailing += chunk.size();
+    if (decoder.done()) trailing += chunk.size();
     return trailing <= kTrailingReadLimit;
   }
 
-  JsonStreamParser parser;
+  RecordDecoder decoder;
   std::optional<Error> parseError;
   std::string excerpt;
   std::size_t trailing = 0;
@@ -126,11 +128,10 @@ std::string accountURL(const App& app, std::string_view path) {
   return fmt::format("{}/{}{}", app.cfg.APIOrigin, accountID(app), path);
 }
 
-Status fetchDocument(App& app, const Context& context, const std::string& url,
-                     const std::function<Status(const boost::json::value&)>& decode) {
+Status fetchDocument(App& app, const Context& context, const std::string& url, const json_detail::Slot& target) {
   std::unique_ptr<DocumentReader> reader;
   auto sent = sendToAPI(app, context, url, [&](const HttpRequest& request) {
-    reader = std::make_unique<DocumentReader>();
+    reader = std::make_unique<DocumentReader>(target);
     return app.http->send(context, request, [&reader](const HttpResponseHead& head, std::string_view chunk) {
       return reader->consume(head, chunk);
     });
@@ -139,10 +140,8 @@ Status fetchDocument(App& app, const Context& context, const std::string& url,
   const HttpResponse& response = sent.value();
   if (!isSuccess(response.head)) return refusal(response.head, utf8Prefix(reader->excerpt, kErrorExcerptLimit));
   if (reader->parseError) return *reader->parseError;
-  if (response.bodyError && !reader->parser.done()) return *response.bodyError;
-  auto document = reader->parser.finish();
-  if (!document) return document.error();
-  return decode(document.value());
+  if (response.bodyError && !reader->decoder.done()) return *response.bodyError;
+  return reader->decoder.finish();
 }
 
 Status fetchPages(App& app, const Context& context, const std::string& url, std::int64_t pageLimit,

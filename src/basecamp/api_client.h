@@ -24,9 +24,9 @@ inline constexpr std::size_t kPageSizeLimit = 20 * 1024 * 1024;
 // The account-relative address: API origin, "/", account ID, path.
 std::string accountURL(const App& app, std::string_view path);
 
-// Fetches one document and hands it, parsed while it streams in, to `decode`.
-Status fetchDocument(App& app, const Context& context, const std::string& url,
-                     const std::function<Status(const boost::json::value&)>& decode);
+// Fetches one document and decodes it, while it streams in, into the record `target` designates.
+// Whatever follows the document's JSON value is ignored.
+Status fetchDocument(App& app, const Context& context, const std::string& url, const json_detail::Slot& target);
 
 // Fetches up to `pageLimit` pages and appends every element of every page, decoded as it streams
 // in, to the list that `list` designates.
@@ -38,7 +38,7 @@ std::string parseNext(std::string_view linkHeader);
 
 template <class T>
 Status getAbsolute(App& app, const Context& context, const std::string& url, T& target) {
-  return fetchDocument(app, context, url, [&](const boost::json::value& v) { return decodeJson(v, target); });
+  return fetchDocument(app, context, url, json_detail::slotFor(target));
 }
 
 template <class T>

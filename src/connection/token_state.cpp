@@ -116,8 +116,7 @@ Status loadToken(App& app) {
   std::stringstream contents;
   contents << file.rdbuf();
   if (file.bad()) return makeError(fmt::format("read {}: failed", app.cfg.TokenFile));
-  auto document = parseJson(contents.str());
-  if (!document) return document.error();
+  std::string text = contents.str();
   std::unique_lock lock(app.mu);
-  return decodeJson(document.value(), app.tok);
+  return decodeJsonText(text, app.tok);
 }

@@ -17,13 +17,23 @@ struct ToolResult {
   }
 };
 
+// The one member of a tools/call message that dispatch reads.
+struct ToolCallMessage {
+  ToolCallParams Params;
+
+  template <class Self, class Visitor>
+  static void describe(Self& self, Visitor& field) {
+    field("params", self.Params);
+  }
+};
+
 }  // namespace
 
-Result<ToolCallParams> decodeToolCallParams(const RPCRequest& request) {
+Result<ToolCallParams> decodeToolCallParams(const RPCRequest& request, std::string_view message) {
   if (!request.Params) return makeError("JSON: params are missing");
-  ToolCallParams params;
-  if (Status decoded = decodeJson(*request.Params, params); !decoded) return decoded.error();
-  return params;
+  ToolCallMessage call;
+  if (Status decoded = decodeJsonText(message, call); !decoded) return decoded.error();
+  return std::move(call.Params);
 }
 
 Result<std::string> callTool(App& app, const Context& context, const std::string& name,

@@ -33,7 +33,9 @@ struct TextContent {
 };
 
 // Fails when params is absent, not an object, or holds a name or arguments of the wrong type.
-Result<ToolCallParams> decodeToolCallParams(const RPCRequest& request);
+// `message` is the text the request was decoded from: the parameters are decoded from it member
+// by member, so a repeated key inside them follows the rule of every other record.
+Result<ToolCallParams> decodeToolCallParams(const RPCRequest& request, std::string_view message);
 
 // Runs the named tool. Exactly one of text and error is meaningful.
 Result<std::string> callTool(App& app, const Context& context, const std::string& name,

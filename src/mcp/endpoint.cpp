@@ -91,7 +91,7 @@ void writeResult(Response& response, std::optional<boost::json::value> id, std::
   writeRPC(response, reply);
 }
 
-void answer(App& app, Response& response, const Request& request, const RPCRequest& rpc) {
+void answer(App& app, Response& response, const Request& request, const RPCRequest& rpc, std::string_view body) {
   auto id = replyID(rpc);
   const std::string& method = rpc.Method;
   if (method == "initialize") return writeResult(response, std::move(id), kInitializeResult);
@@ -105,7 +105,7 @@ void answer(App& app, Response& response, const Request& request, const RPCReque
     return;
   }
   if (method == "tools/call") {
-    auto params = decodeToolCallParams(rpc);
+    auto params = decodeToolCallParams(rpc, body);
     if (!params) return writeRPCError(response, std::move(id), kInvalidParams, "invalid params", params.error().text);
     return writeResult(response, std::move(id), toolResult(app, *request.context, params.value()));
   }
@@ -166,8 +166,7 @@ void mcp(App& app, Response& response, const Request& request) {
   auto body = request.readBody();
   if (!body) return writeRPCError(response, std::nullopt, kParseError, "read error", body.error().text);
   RPCRequest rpc;
-  auto document = parseJson(body.value());
-  Status decoded = document ? decodeJson(document.value(), rpc) : Status(document.error());
+  Status decoded = decodeJsonText(body.value(), rpc);
   if (!decoded) return writeRPCError(response, std::nullopt, kParseError, "parse error", decoded.error().text);
-  answer(app, response, request, rpc);
+  answer(app, response, request, rpc, body.value());
 }
