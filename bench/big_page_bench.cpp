@@ -121,8 +121,7 @@ int main() {
   App app;
   app.cfg.APIOrigin = origin;
   app.cfg.UserAgent = "Quillmere bench (bench@example.com)";
-  app.tok.AccessToken = "bench-token";
-  app.tok.AccountID = 1;
+  app.tokens.set(TokenState{"bench-token", "", 0, 1, ""});
   app.http = makeCurlHttpClient();
   {
     std::vector<Project> warm;

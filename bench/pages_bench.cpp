@@ -54,9 +54,7 @@ std::unique_ptr<App> makeApp() {
   auto app = std::make_unique<App>();
   app->cfg.APIOrigin = origin();
   app->cfg.UserAgent = "Quillmere bench (bench@example.com)";
-  app->tok.AccessToken = "bench-token";
-  app->tok.ExpiresAt = 0;  // never refreshed
-  app->tok.AccountID = 1;
+  app->tokens.set(TokenState{"bench-token", "", 0, 1, ""});  // no expiry: never refreshed
   app->http = makeCurlHttpClient();
   return app;
 }

@@ -7,12 +7,15 @@ successful answer to GET /health, reached by a tight loop of connect attempts on
 refused connect is retried at once). The server and nginx are started alternately, RUNS times
 each; the median and the spread are printed. Target for the server: median under 30 ms.
 
-Memory: VmRSS (and VmHWM, RssAnon, RssFile) from /proc/PID/status of one server
+Memory: private dirty memory (Private_Dirty in /proc/PID/smaps_rollup: what the process alone
+costs the machine) beside VmRSS (and VmHWM, RssAnon, RssFile) from /proc/PID/status of one server
   1. right after start-up (its first /health answered),
   2. after a few requests: 20 each of /health, initialize, tools/list and ping on one connection,
      then 8 concurrent connections of 10 tools/list each,
   3. after one tools/call (basecamp_list_projects) against the fake Basecamp's sample account.
-Target: VmRSS under 10 MiB. nginx's master and workers are shown for contrast.
+Targets: private dirty memory under 2 MiB idle and under 4 MiB after the first Basecamp call;
+shared library pages (counted in VmRSS) cost the machine almost nothing. nginx's master and
+workers are shown for contrast.
 The server's request log goes to a file in a temporary directory.
 """
 
@@ -120,8 +123,9 @@ def memory(pid):
     m = {f: benchlib.proc_status(pid, f) for f in ("VmRSS", "VmHWM", "RssAnon", "RssFile", "Threads")}
     with open(f"/proc/{pid}/smaps_rollup") as f:
         for line in f:
-            if line.startswith("Pss:"):
-                m["Pss"] = int(line.split()[1])
+            for field in ("Pss", "Private_Dirty"):
+                if line.startswith(field + ":"):
+                    m[field] = int(line.split()[1])
     return m
 
 
@@ -139,7 +143,8 @@ def rss_by_mapping(pid):
 
 
 def show(label, m):
-    print(f"  {label:<44} VmRSS {m['VmRSS'] / 1024:6.2f} MiB  (anon {m['RssAnon'] / 1024:5.2f}, "
+    print(f"  {label:<44} private dirty {m['Private_Dirty'] / 1024:5.2f} MiB  "
+          f"VmRSS {m['VmRSS'] / 1024:6.2f} MiB  (anon {m['RssAnon'] / 1024:5.2f}, "
           f"file {m['RssFile'] / 1024:5.2f}; Pss {m['Pss'] / 1024:5.2f})  VmHWM {m['VmHWM'] / 1024:6.2f} MiB  "
           f"threads {m['Threads']}")
 
@@ -171,7 +176,7 @@ def some_requests(port):
 
 
 def measure_memory(work, conf):
-    print("memory of one server (target: VmRSS < 10 MiB):")
+    print("memory of one server (targets: private dirty < 2 MiB idle, < 4 MiB after a Basecamp call):")
     with FakeBasecamp() as fb:
         add_sample(fb)
         benchlib.write_token(os.path.join(work, "token.json"), fb.account_id)
@@ -217,10 +222,11 @@ def measure_memory(work, conf):
               f"Pss summed {pss / 1024:.2f} MiB")
     finally:
         stop(proc)
-    idle = max(after_start["VmRSS"], after_requests["VmRSS"]) / 1024
-    print(f"server idle VmRSS (after start-up and after the requests) at most {idle:.2f} MiB: "
-          f"{'PASS' if idle < 10 else 'FAIL'} (target < 10 MiB); after its first Basecamp call "
-          f"{after_call['VmRSS'] / 1024:.2f} MiB ({'under' if after_call['VmRSS'] < 10240 else 'over'} 10 MiB)")
+    idle = max(after_start["Private_Dirty"], after_requests["Private_Dirty"]) / 1024
+    called = after_call["Private_Dirty"] / 1024
+    print(f"server private dirty memory idle (after start-up and after the requests) at most {idle:.2f} MiB: "
+          f"{'PASS' if idle < 2 else 'FAIL'} (target < 2 MiB); after its first Basecamp call {called:.2f} MiB: "
+          f"{'PASS' if called < 4 else 'FAIL'} (target < 4 MiB); VmRSS then {after_call['VmRSS'] / 1024:.2f} MiB")
 
 
 def main():

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Idle resident memory of the server (target: VmRSS < 10 MiB) and its start-up time from exec to
+# Private dirty memory of the server (targets: < 2 MiB idle, < 4 MiB after its first Basecamp call),
+# with VmRSS beside it, and its start-up time from exec to
 # the first answered GET /health (target: median of 20 runs < 30 ms), nginx alongside for
 # contrast. Everything on 127.0.0.1; see bench/startup_memory.py for the method.
 #

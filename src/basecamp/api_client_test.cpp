@@ -65,7 +65,7 @@ class ApiClientTest : public ::testing::Test {
     app.cfg.APIOrigin = "https://api";
     app.cfg.UserAgent = "Tester (t@example.com)";
     app.cfg.TokenFile = (std::filesystem::temp_directory_path() / "quillmere-api-client-test.json").string();
-    app.tok = TokenState{"tok", "", 0, 42, "Acme"};
+    app.tokens.set(TokenState{"tok", "", 0, 42, "Acme"});
     app.http = http;
   }
   static std::string page(int from, int count) {
@@ -96,7 +96,7 @@ TEST_F(ApiClientTest, FollowsPagesUpToTheLimit) {
 }
 
 TEST_F(ApiClientTest, NoRequestForZeroPagesOrEmptyAddress) {
-  app.tok = TokenState{};  // validToken would fail if it were asked
+  app.tokens.set(TokenState{});  // validToken would fail if it were asked
   std::vector<Project> projects(1);
   EXPECT_TRUE(getAllAbsolute(app, Context::background(), "https://api/x", projects, 0));
   EXPECT_TRUE(getAllAbsolute(app, Context::background(), "", projects, 5));
@@ -145,7 +145,7 @@ TEST_F(ApiClientTest, TransportErrorPassesUnchanged) {
 }
 
 TEST_F(ApiClientTest, AccountZeroStillFormsTheAddress) {
-  app.tok.AccountID = 0;
+  app.tokens.set(TokenState{"tok", "", 0, 0, "Acme"});
   EXPECT_EQ(accountURL(app, "/projects.json"), "https://api/0/projects.json");
 }
 

@@ -3,13 +3,12 @@
 // lowest subsystem that needs it, so that connection/, basecamp/, reports/ and mcp/ can all use it.
 
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <string>
 
 #include "connection/refresh_flight.h"
-#include "connection/token_state.h"
+#include "connection/token_store.h"
 #include "platform/clock.h"
+#include "platform/mutex.h"
 
 class HttpClient;
 class RequestPacer;
@@ -34,11 +33,8 @@ struct Config {
 struct App {
   Config cfg;  // only read after start-up
 
-  // Guards tok and oauthState. Held only to copy, assign, encode or decode in memory: never
-  // across file or network work.
-  mutable std::shared_mutex mu;
-  TokenState tok;
-  std::string oauthState;
+  // The token state and the pending OAuth state, behind their lock.
+  TokenStore tokens;
 
   // One outbound client for every request to Basecamp, used from all threads at once.
   std::shared_ptr<HttpClient> http;
@@ -48,7 +44,7 @@ struct App {
 
   // Lets one token-file save finish before the next begins, so that overlapping saves cannot
   // interleave their writes to the temporary file.
-  std::mutex saveMu;
+  Mutex saveMu;
 
   // Lets one token refresh serve every request that finds the token due at the same time.
   RefreshFlight refreshFlight;

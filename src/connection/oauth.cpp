@@ -101,10 +101,7 @@ void oauthStart(App& app, Response& response, const Request&) {
   }
   auto state = randomHex(24);
   if (!state) return writeText(response, 500, state.error().text);
-  {
-    std::unique_lock lock(app.mu);
-    app.oauthState = state.value();
-  }
+  app.tokens.setPendingOAuthState(state.value());
   std::string query = encodeForm({{"type", "web_server"},
                                   {"client_id", app.cfg.BasecampClientID},
                                   {"redirect_uri", app.cfg.BasecampRedirect},
@@ -117,11 +114,7 @@ void oauthStart(App& app, Response& response, const Request&) {
 }
 
 void oauthCallback(App& app, Response& response, const Request& request) {
-  std::string pending;
-  {
-    std::shared_lock lock(app.mu);
-    pending = app.oauthState;
-  }
+  std::string pending = app.tokens.pendingOAuthState();
   std::string state = firstQueryValue(request.rawQuery, "state");
   if (pending.empty() || !constantTimeEquals(state, pending)) {
     return writeText(response, 400, "OAuth state mismatch");

@@ -7,12 +7,11 @@ namespace {
 constexpr std::chrono::milliseconds kCancelPoll{50};
 }  // namespace
 
-std::optional<Result<std::string>> RefreshFlight::awaitFlight(std::unique_lock<std::mutex>& lock,
-                                                             const Context& context, const Error& cancelledError) {
+std::optional<Result<std::string>> RefreshFlight::awaitFlight(const Context& context, const Error& cancelledError) {
   std::uint64_t awaited = flights_ + 1;
   while (flights_ < awaited) {
     if (context.cancelled()) return Result<std::string>(cancelledError);
-    landed_.wait_for(lock, kCancelPoll);
+    landed_.wait_for(mu_, kCancelPoll);  // releases the lock while it waits
   }
   if (abandoned_) return std::nullopt;
   return outcome_;
@@ -20,17 +19,19 @@ std::optional<Result<std::string>> RefreshFlight::awaitFlight(std::unique_lock<s
 
 std::optional<Result<std::string>> RefreshFlight::join(const Context& context, const Refresh& refresh,
                                                        const Error& cancelledError) {
-  std::unique_lock<std::mutex> lock(mu_);
-  if (flying_) return awaitFlight(lock, context, cancelledError);
-  flying_ = true;
-  lock.unlock();
+  {
+    MutexLock hold(mu_);
+    if (flying_) return awaitFlight(context, cancelledError);
+    flying_ = true;
+  }
   Result<std::string> outcome = refresh();
-  lock.lock();
-  flying_ = false;
-  ++flights_;
-  outcome_ = outcome;
-  abandoned_ = !outcome.ok() && context.cancelled();
-  lock.unlock();
+  {
+    MutexLock hold(mu_);
+    flying_ = false;
+    ++flights_;
+    outcome_ = outcome;
+    abandoned_ = !outcome.ok() && context.cancelled();
+  }
   landed_.notify_all();
   return outcome;
 }

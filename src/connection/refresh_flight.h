@@ -6,11 +6,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "platform/context.h"
+#include "platform/mutex.h"
 #include "platform/result.h"
 
 class RefreshFlight {
@@ -21,16 +21,16 @@ class RefreshFlight {
   // Nothing when the awaited refresh was abandoned because its own caller left: the caller should
   // look at the token again. `cancelledError` is returned when this caller leaves while waiting.
   std::optional<Result<std::string>> join(const Context& context, const Refresh& refresh,
-                                          const Error& cancelledError);
+                                          const Error& cancelledError) EXCLUDES(mu_);
 
  private:
-  std::optional<Result<std::string>> awaitFlight(std::unique_lock<std::mutex>& lock, const Context& context,
-                                                 const Error& cancelledError);
+  std::optional<Result<std::string>> awaitFlight(const Context& context, const Error& cancelledError)
+      REQUIRES(mu_);
 
-  std::mutex mu_;
-  std::condition_variable landed_;
-  bool flying_ = false;
-  std::uint64_t flights_ = 0;                  // refreshes completed so far
-  std::optional<Result<std::string>> outcome_;  // of the last one
-  bool abandoned_ = false;                     // the last one's caller had left
+  Mutex mu_;
+  std::condition_variable_any landed_;
+  bool flying_ GUARDED_BY(mu_) = false;
+  std::uint64_t flights_ GUARDED_BY(mu_) = 0;                  // refreshes completed so far
+  std::optional<Result<std::string>> outcome_ GUARDED_BY(mu_);  // of the last one
+  bool abandoned_ GUARDED_BY(mu_) = false;                     // the last one's caller had left
 };

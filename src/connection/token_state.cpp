@@ -78,28 +78,18 @@ std::string encodeTokenFile(const TokenState& state) {
   return out;
 }
 
-std::int64_t accountID(const App& app) {
-  std::shared_lock lock(app.mu);
-  return app.tok.AccountID;
-}
+std::int64_t accountID(const App& app) { return app.tokens.accountID(); }
 
 void setToken(App& app, std::string accessToken, std::string refreshToken, std::int64_t expiresAt,
               std::int64_t accountID, std::string accountName) {
-  {
-    std::unique_lock lock(app.mu);
-    app.tok = TokenState{std::move(accessToken), std::move(refreshToken), expiresAt, accountID,
-                         std::move(accountName)};
-  }
+  app.tokens.set(TokenState{std::move(accessToken), std::move(refreshToken), expiresAt, accountID,
+                            std::move(accountName)});
   (void)saveToken(app);
 }
 
 Status saveToken(App& app) {
-  std::lock_guard one_save_at_a_time(app.saveMu);
-  std::string bytes;
-  {
-    std::shared_lock lock(app.mu);
-    bytes = encodeTokenFile(app.tok);
-  }
+  MutexLock oneSaveAtATime(app.saveMu);
+  std::string bytes = app.tokens.encode();
   std::filesystem::path path(app.cfg.TokenFile);
   std::filesystem::path dir = path.parent_path();
   if (Status made = makeDirectories(dir); !made) return made;
@@ -116,7 +106,5 @@ Status loadToken(App& app) {
   std::stringstream contents;
   contents << file.rdbuf();
   if (file.bad()) return makeError(fmt::format("read {}: failed", app.cfg.TokenFile));
-  std::string text = contents.str();
-  std::unique_lock lock(app.mu);
-  return decodeJsonText(text, app.tok);
+  return app.tokens.decode(contents.str());
 }

@@ -34,8 +34,8 @@ TEST(TokenFile, SaveCreatesPrivateDirectoryAndFileAndLoadsBack) {
   App loaded;
   loaded.cfg.TokenFile = app.cfg.TokenFile;
   ASSERT_TRUE(loadToken(loaded).ok());
-  EXPECT_EQ(loaded.tok.AccountName, "R&D");
-  EXPECT_EQ(loaded.tok.ExpiresAt, 99);
+  EXPECT_EQ(loaded.tokens.get().AccountName, "R&D");
+  EXPECT_EQ(loaded.tokens.get().ExpiresAt, 99);
   std::filesystem::remove_all(root);
 }
 
@@ -59,7 +59,7 @@ TEST(TokenFile, LoadKeepsWhatItCan) {
     App app;
     app.cfg.TokenFile = path.string();
     EXPECT_EQ(loadToken(app).ok(), c.ok) << c.name;
-    EXPECT_EQ(encodeTokenFile(app.tok), encodeTokenFile(c.expected)) << c.name;
+    EXPECT_EQ(app.tokens.encode(), encodeTokenFile(c.expected)) << c.name;
   }
   std::filesystem::remove(path);
 }

@@ -6,11 +6,6 @@
 
 namespace {
 
-TokenState copyTokenState(const App& app) {
-  std::shared_lock lock(app.mu);
-  return app.tok;
-}
-
 // Due from the refresh margin before the expiry on; a token without a known expiry never is.
 bool due(const App& app, const TokenState& state) {
   return state.ExpiresAt != 0 && app.clock->unixSeconds() >= saturatingSub(state.ExpiresAt, kRefreshMarginSeconds);
@@ -34,7 +29,7 @@ Result<std::string> refresh(App& app, const Context& context, const TokenState& 
 
 // Refreshes unless a refresh that finished meanwhile has already made the token good again.
 Result<std::string> refreshIfStillDue(App& app, const Context& context, const TokenState& first) {
-  TokenState now = copyTokenState(app);
+  TokenState now = app.tokens.get();
   bool renewed = now.AccessToken != first.AccessToken || now.ExpiresAt != first.ExpiresAt;
   if (renewed && !now.AccessToken.empty() && !due(app, now)) return now.AccessToken;
   return refresh(app, context, first);
@@ -44,7 +39,7 @@ Result<std::string> refreshIfStillDue(App& app, const Context& context, const To
 
 Result<std::string> validToken(App& app, const Context& context) {
   for (;;) {
-    TokenState copy = copyTokenState(app);
+    TokenState copy = app.tokens.get();
     if (copy.AccessToken.empty()) return makeError("Basecamp is not connected; visit /oauth/start");
     if (!due(app, copy)) return copy.AccessToken;
     if (copy.RefreshToken.empty()) return makeError("Basecamp token expired and no refresh token is available");

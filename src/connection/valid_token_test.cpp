@@ -31,7 +31,7 @@ class ValidTokenTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir); }
 
   void connect(std::int64_t expiresAt, std::string refreshToken = "refresh") {
-    app.tok = TokenState{"old", std::move(refreshToken), expiresAt, 42, "Acme"};
+    app.tokens.set(TokenState{"old", std::move(refreshToken), expiresAt, 42, "Acme"});
   }
   std::string tokenFile() const {
     std::ifstream in(app.cfg.TokenFile);
@@ -76,7 +76,7 @@ TEST_F(ValidTokenTest, HugeLifetimeSaturatesTheExpiry) {
   connect(kNow);
   http->answer(kTokenEndpoint, {200, R"({"access_token":"new","expires_in":9223372036854775807})", {}, ""});
   ASSERT_TRUE(validToken(app, Context::background()).ok());
-  EXPECT_EQ(app.tok.ExpiresAt, std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(app.tokens.get().ExpiresAt, std::numeric_limits<std::int64_t>::max());
   // The token now lasts for ever: the next call sends nothing.
   ASSERT_TRUE(validToken(app, Context::background()).ok());
   EXPECT_EQ(http->sent().size(), 1u);
@@ -111,8 +111,8 @@ TEST_F(ValidTokenTest, ZeroExpiresInKeepsTheOldExpiry) {
   connect(kNow + 10);
   http->answer(kTokenEndpoint, {200, R"({"access_token":"new","refresh_token":"r2","expires_in":0})", {}, ""});
   ASSERT_TRUE(validToken(app, Context::background()).ok());
-  EXPECT_EQ(app.tok.ExpiresAt, kNow + 10);
-  EXPECT_EQ(app.tok.RefreshToken, "r2");
+  EXPECT_EQ(app.tokens.get().ExpiresAt, kNow + 10);
+  EXPECT_EQ(app.tokens.get().RefreshToken, "r2");
 }
 
 TEST_F(ValidTokenTest, FailuresLeaveTheStateAlone) {
@@ -133,7 +133,7 @@ TEST_F(ValidTokenTest, FailuresLeaveTheStateAlone) {
     if (!c.error.empty()) {
       EXPECT_EQ(token.error().text, c.error) << c.name;
     }
-    EXPECT_EQ(app.tok.AccessToken, "old") << c.name;
+    EXPECT_EQ(app.tokens.get().AccessToken, "old") << c.name;
     EXPECT_FALSE(std::filesystem::exists(app.cfg.TokenFile)) << c.name;
   }
 }

@@ -1,6 +1,6 @@
 #include "platform/curl_http_client.h"
 
-#include "platform/curl_library.h"
+#include <curl/curl.h>
 
 #include <array>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/curl_transfer.h"
+#include "platform/mutex.h"
 
 using curl_internal::HeaderList;
 using curl_internal::Transfer;
@@ -31,18 +32,19 @@ constexpr long kMaxConnectsPerHandle = 4;
 
 // DNS answers and TLS sessions shared by all handles of one client. Connections are not shared
 // here: libcurl documents a connection cache shared by concurrent threads as unsafe, so every
-// handle keeps its own and the handle pool below gives the reuse across threads.
+// handle keeps its own and the handle pool below gives the reuse across threads. libcurl takes
+// and releases these locks through callbacks, out of sight of the thread-safety analysis.
 class Share {
  public:
-  Share() : share_(curl().share_init()) {
+  Share() : share_(curl_share_init()) {
     if (share_ == nullptr) return;
-    curl().share_setopt(share_, CURLSHOPT_LOCKFUNC, &Share::lock);
-    curl().share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &Share::unlock);
-    curl().share_setopt(share_, CURLSHOPT_USERDATA, this);
-    curl().share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl().share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &Share::lock);
+    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &Share::unlock);
+    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   }
-  ~Share() { curl().share_cleanup(share_); }
+  ~Share() { curl_share_cleanup(share_); }
   Share(const Share&) = delete;
   Share& operator=(const Share&) = delete;
 
@@ -66,15 +68,15 @@ class Share {
 // An easy handle driven by a multi handle of its own: the multi keeps the handle's connections
 // alive between requests, and driving it ourselves lets the context be asked every kPollMs.
 struct TransferHandle {
-  CURL* easy = curl().easy_init();
-  CURLM* multi = curl().multi_init();
+  CURL* easy = curl_easy_init();
+  CURLM* multi = curl_multi_init();
 
   TransferHandle() {
-    if (multi != nullptr) curl().multi_setopt(multi, CURLMOPT_MAXCONNECTS, kMaxConnectsPerHandle);
+    if (multi != nullptr) curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kMaxConnectsPerHandle);
   }
   ~TransferHandle() {
-    curl().easy_cleanup(easy);
-    curl().multi_cleanup(multi);
+    curl_easy_cleanup(easy);
+    curl_multi_cleanup(multi);
   }
   TransferHandle(const TransferHandle&) = delete;
   TransferHandle& operator=(const TransferHandle&) = delete;
@@ -84,9 +86,9 @@ struct TransferHandle {
 // previous one left open, whichever thread sends them.
 class HandlePool {
  public:
-  std::unique_ptr<TransferHandle> take() {
+  std::unique_ptr<TransferHandle> take() EXCLUDES(mu_) {
     {
-      std::lock_guard<std::mutex> guard(mu_);
+      MutexLock hold(mu_);
       if (!idle_.empty()) {
         auto handle = std::move(idle_.back());
         idle_.pop_back();
@@ -99,17 +101,17 @@ class HandlePool {
   }
 
   // A handle beyond the idle limit is closed, outside the lock.
-  void give(std::unique_ptr<TransferHandle> handle) {
+  void give(std::unique_ptr<TransferHandle> handle) EXCLUDES(mu_) {
     {
-      std::lock_guard<std::mutex> guard(mu_);
+      MutexLock hold(mu_);
       if (idle_.size() < kMaxIdleHandles) idle_.push_back(std::move(handle));
     }
     handle.reset();
   }
 
  private:
-  std::mutex mu_;
-  std::vector<std::unique_ptr<TransferHandle>> idle_;
+  Mutex mu_;
+  std::vector<std::unique_ptr<TransferHandle>> idle_ GUARDED_BY(mu_);
 };
 
 class CurlHttpClient : public HttpClient {
@@ -125,13 +127,8 @@ class CurlHttpClient : public HttpClient {
   std::string timeoutText() const;
   std::optional<std::string> cause(const Transfer& transfer, CURLcode code) const;
 
-  // libcurl and its TLS library are set up on the first request, not at start-up, so that a
-  // server nobody has called yet keeps its memory small.
-  const Share& share();
-
   std::chrono::milliseconds timeout_;
-  std::once_flag ready_;
-  std::unique_ptr<Share> share_;  // outlives the handles, which use it
+  Share share_;  // outlives the handles, which use it
   HandlePool pool_;
 };
 
@@ -145,13 +142,13 @@ class Options {
   explicit Options(CURL* easy) : easy_(easy) {}
   template <class T>
   Options& set(CURLoption option, T value) {
-    if (code_ == CURLE_OK) code_ = curl().easy_setopt(easy_, option, value);
+    if (code_ == CURLE_OK) code_ = curl_easy_setopt(easy_, option, value);
     return *this;
   }
   // An option the transfer works without: one that cannot be set is left at curl's default.
   template <class T>
   Options& prefer(CURLoption option, T value) {
-    if (code_ == CURLE_OK) (void)curl().easy_setopt(easy_, option, value);
+    if (code_ == CURLE_OK) (void)curl_easy_setopt(easy_, option, value);
     return *this;
   }
   CURLcode code() const { return code_; }
@@ -179,9 +176,9 @@ void setMethod(Options& options, const HttpRequest& request) {
 
 CURLcode CurlHttpClient::configure(CURL* easy, const HttpRequest& request,
                                    const HeaderList& headers, Transfer& transfer) const {
-  curl().easy_reset(easy);  // keeps the handle's connections, forgets the last request
+  curl_easy_reset(easy);  // keeps the handle's connections, forgets the last request
   Options options(easy);
-  options.set(CURLOPT_SHARE, share_->get())
+  options.set(CURLOPT_SHARE, share_.get())
       .set(CURLOPT_ERRORBUFFER, transfer.errorBuffer)
       .set(CURLOPT_URL, request.url.c_str())
       .set(CURLOPT_PROTOCOLS_STR, "http,https")
@@ -203,7 +200,7 @@ CURLcode CurlHttpClient::configure(CURL* easy, const HttpRequest& request,
 
 CURLcode finishedCode(CURLM* multi) {
   int queued = 0;
-  while (CURLMsg* message = curl().multi_info_read(multi, &queued)) {
+  while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
     if (message->msg == CURLMSG_DONE) return message->data.result;
   }
   return CURLE_OK;
@@ -212,20 +209,20 @@ CURLcode finishedCode(CURLM* multi) {
 // Keeps a multi handle's failure as the transfer's error text.
 CURLcode multiFailure(CURLMcode code, Transfer& transfer) {
   std::snprintf(transfer.errorBuffer, sizeof transfer.errorBuffer, "%s",
-                curl().multi_strerror(code));
+                curl_multi_strerror(code));
   return CURLE_FAILED_INIT;
 }
 
 // Runs the transfer to its end, asking the context between waits for the network. A cancelled
 // transfer is removed unfinished, which closes its connection.
 CURLcode run(TransferHandle& handle, const Context& context, Transfer& transfer) {
-  if (CURLMcode added = curl().multi_add_handle(handle.multi, handle.easy); added != CURLM_OK) {
+  if (CURLMcode added = curl_multi_add_handle(handle.multi, handle.easy); added != CURLM_OK) {
     return multiFailure(added, transfer);
   }
   CURLcode code = CURLE_OK;
   for (;;) {
     int running = 0;
-    if (CURLMcode m = curl().multi_perform(handle.multi, &running); m != CURLM_OK) {
+    if (CURLMcode m = curl_multi_perform(handle.multi, &running); m != CURLM_OK) {
       code = multiFailure(m, transfer);
       break;
     }
@@ -237,12 +234,12 @@ CURLcode run(TransferHandle& handle, const Context& context, Transfer& transfer)
       transfer.cancelled = true;
       break;
     }
-    if (CURLMcode m = curl().multi_poll(handle.multi, nullptr, 0, kPollMs, nullptr); m != CURLM_OK) {
+    if (CURLMcode m = curl_multi_poll(handle.multi, nullptr, 0, kPollMs, nullptr); m != CURLM_OK) {
       code = multiFailure(m, transfer);
       break;
     }
   }
-  curl().multi_remove_handle(handle.multi, handle.easy);
+  curl_multi_remove_handle(handle.multi, handle.easy);
   return code;
 }
 
@@ -259,18 +256,12 @@ std::optional<std::string> CurlHttpClient::cause(const Transfer& transfer, CURLc
   if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.sinkStopped)) return {};
   if (code == CURLE_OPERATION_TIMEDOUT && timeout_.count() > 0) return timeoutText();
   if (transfer.errorBuffer[0] != '\0') return std::string(transfer.errorBuffer);
-  return std::string(curl().easy_strerror(code));
-}
-
-const Share& CurlHttpClient::share() {
-  std::call_once(ready_, [this] { share_ = std::make_unique<Share>(); });
-  return *share_;
+  return std::string(curl_easy_strerror(code));
 }
 
 Result<HttpResponse> CurlHttpClient::send(const Context& context, const HttpRequest& request,
                                           const BodySink& sink) {
-  if (auto loaded = loadCurl(); !loaded) return requestError(request, loaded.error().text);
-  share();
+  if (share_.get() == nullptr) return requestError(request, "libcurl could not be set up");
   if (std::string problem = curl_internal::requestProblem(request); !problem.empty()) {
     return requestError(request, problem);
   }
@@ -297,5 +288,9 @@ Result<HttpResponse> CurlHttpClient::send(const Context& context, const HttpRequ
 }  // namespace
 
 std::unique_ptr<HttpClient> makeCurlHttpClient(std::chrono::milliseconds timeout) {
+  // libcurl's global set-up, once for the process; it must run before other threads use libcurl,
+  // which the first client's creation at start-up ensures.
+  static const CURLcode ready = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)ready;
   return std::make_unique<CurlHttpClient>(timeout);
 }

@@ -45,7 +45,7 @@ void parseStatusLine(std::string_view line, HttpResponseHead& head) {
 }  // namespace
 
 bool HeaderList::append(const std::string& line) {
-  curl_slist* grown = curl().slist_append(list_, line.c_str());
+  curl_slist* grown = curl_slist_append(list_, line.c_str());
   if (grown == nullptr) return false;
   list_ = grown;
   return true;

@@ -2,7 +2,7 @@
 // The per-request side of the libcurl client: checking and building the request's header lines,
 // and the state that curl's header and body callbacks fill while one request runs.
 
-#include "platform/curl_library.h"
+#include <curl/curl.h>
 
 #include <string>
 #include <string_view>
@@ -16,7 +16,7 @@ class HeaderList {
  public:
   HeaderList() = default;
   ~HeaderList() {
-    if (list_ != nullptr) curl().slist_free_all(list_);
+    if (list_ != nullptr) curl_slist_free_all(list_);
   }
   HeaderList(const HeaderList&) = delete;
   HeaderList& operator=(const HeaderList&) = delete;

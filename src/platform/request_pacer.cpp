@@ -52,7 +52,7 @@ Result<RateLimit> parseRateLimit(std::string_view text) {
 
 RequestPacer::TimePoint RequestPacer::reserve(TimePoint now) {
   if (limit_.requests <= 0) return now;
-  std::lock_guard<std::mutex> guard(mu_);
+  MutexLock hold(mu_);
   TimePoint at = now;
   if (reserved_.size() >= static_cast<std::size_t>(limit_.requests)) {
     at = std::max(now, reserved_.front() + limit_.window + kArrivalSlack);

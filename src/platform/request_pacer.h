@@ -5,10 +5,10 @@
 
 #include <chrono>
 #include <deque>
-#include <mutex>
 #include <string_view>
 
 #include "platform/context.h"
+#include "platform/mutex.h"
 #include "platform/result.h"
 
 struct RateLimit {
@@ -27,12 +27,12 @@ class RequestPacer {
 
   // Reserves a moment for one request, no earlier than `now`, at which fewer than N other
   // reserved requests lie within one window before it. Thread-safe.
-  TimePoint reserve(TimePoint now);
+  TimePoint reserve(TimePoint now) EXCLUDES(mu_);
 
  private:
   RateLimit limit_;
-  std::mutex mu_;
-  std::deque<TimePoint> reserved_;  // the last N reserved moments, in ascending order
+  Mutex mu_;
+  std::deque<TimePoint> reserved_ GUARDED_BY(mu_);  // the last N reserved moments, in ascending order
 };
 
 // Waits until `until`, asking the context a few times a second. False when the context was

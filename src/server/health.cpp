@@ -37,11 +37,9 @@ std::string utcTimestamp(std::chrono::system_clock::time_point now) {
 
 void health(App& app, Response& response, const Request&) {
   HealthReply reply;
-  {
-    std::shared_lock lock(app.mu);
-    reply.connected = !app.tok.AccessToken.empty() && app.tok.AccountID != 0;
-    reply.account = app.tok.AccountName;
-  }
+  TokenState tok = app.tokens.get();
+  reply.connected = !tok.AccessToken.empty() && tok.AccountID != 0;
+  reply.account = tok.AccountName;
   reply.time = utcTimestamp(app.clock->now());
   writeJSON(response, 200, reply);
 }

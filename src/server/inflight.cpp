@@ -1,17 +1,18 @@
 #include "server/inflight.h"
 
 void Inflight::begin() {
-  std::lock_guard lock(mu_);
+  MutexLock hold(mu_);
   ++active_;
 }
 
 void Inflight::end() {
-  std::lock_guard lock(mu_);
+  MutexLock hold(mu_);
   if (--active_ == 0) idle_.notify_all();
 }
 
 int Inflight::waitIdle(std::chrono::steady_clock::time_point deadline) {
-  std::unique_lock lock(mu_);
-  idle_.wait_until(lock, deadline, [this] { return active_ == 0; });
+  MutexLock hold(mu_);
+  while (active_ != 0 && idle_.wait_until(mu_, deadline) != std::cv_status::timeout) {
+  }
   return active_;
 }

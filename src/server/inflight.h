@@ -5,22 +5,23 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
+
+#include "platform/mutex.h"
 
 class Inflight {
  public:
-  void begin();
-  void end();
+  void begin() EXCLUDES(mu_);
+  void end() EXCLUDES(mu_);
   // From now on connections close after the request they are serving.
   void stop() { stopping_ = true; }
   bool stopping() const { return stopping_; }
   // Waits until no request is being served or the deadline passes; returns how many still are.
-  int waitIdle(std::chrono::steady_clock::time_point deadline);
+  int waitIdle(std::chrono::steady_clock::time_point deadline) EXCLUDES(mu_);
 
  private:
-  std::mutex mu_;
-  std::condition_variable idle_;
-  int active_ = 0;  // guarded by mu_
+  Mutex mu_;
+  std::condition_variable_any idle_;
+  int active_ GUARDED_BY(mu_) = 0;
   std::atomic<bool> stopping_{false};
 };
 
