@@ -170,3 +170,16 @@ void mcp(App& app, Response& response, const Request& request) {
   if (!decoded) return writeRPCError(response, std::nullopt, kParseError, "parse error", decoded.error().text);
   answer(app, response, request, rpc, body.value());
 }
+
+bool mcpReadsBody(const Config& cfg, const Request& request) {
+  return request.method == "POST" && originAllowed(cfg, request) && authMCP(cfg, request);
+}
+
+bool mcpBlocks(const Request& request) {
+  const std::string& body = request.body;
+  // Without an escape the method's name stands in the text as it is: most messages are told
+  // apart without decoding them.
+  if (body.find('\\') == std::string::npos && body.find("tools/call") == std::string::npos) return false;
+  RPCRequest rpc;
+  return decodeJsonText(body, rpc).ok() && rpc.Method == "tools/call";
+}

@@ -14,3 +14,9 @@ bool authMCP(const Config& cfg, const Request& request);
 bool originAllowed(const Config& cfg, const Request& request);
 
 void mcp(App& app, Response& response, const Request& request);
+
+// For the HTTP server, before mcp runs. From the header alone: true when mcp reads the body (an
+// admitted POST); a refused caller is answered without it.
+bool mcpReadsBody(const Config& cfg, const Request& request);
+// With the body read: true when the message is a tools/call, whose answer waits on Basecamp.
+bool mcpBlocks(const Request& request);

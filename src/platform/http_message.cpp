@@ -16,7 +16,6 @@ std::string_view findHeader(const HeaderList& headers, std::string_view name) {
 }
 
 Result<std::string> Request::readBody() const {
-  if (bodySource != nullptr) return bodySource->read();
   if (bodyError) return *bodyError;
   return body;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The plain request and response that handlers see. Only the HTTP server knows the wire format.
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,30 +17,22 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 // First value of a header, matched without regard to case; "" when absent.
 std::string_view findHeader(const HeaderList& headers, std::string_view name);
 
-// The body of a request on a connection, read only when a handler asks for it: a caller can be
-// refused from the header alone, before it is invited to send the body or any of it is kept.
-class BodySource {
- public:
-  virtual ~BodySource() = default;
-  // At most kMaxRequestBody bytes (a longer body is cut there), or the read's error. Reads the
-  // body on the first call; later calls return the same.
-  virtual const Result<std::string>& read() = 0;
-};
-
 struct Request {
   std::string method;
   std::string path;      // percent-decoded
   std::string rawQuery;  // as sent, without the "?"
   HeaderList headers;
-  // The body when no source is set (a handler called without a connection, as in unit tests);
-  // bodyError is set when reading it failed.
+  // At most kMaxRequestBody bytes (a longer body is cut there); bodyError is set instead when
+  // reading it failed, or when the server did not read it (see RequestPolicy::readsBody).
   std::string body;
   std::optional<Error> bodyError;
-  BodySource* bodySource = nullptr;
   const Context* context = &Context::background();
+  // When the server had read the header; the request log counts the time from here, so that
+  // reading the body counts too. Unset for a handler called without a server.
+  std::chrono::steady_clock::time_point started{};
 
   std::string_view header(std::string_view name) const { return findHeader(headers, name); }
-  // The body through the source when there is one, else body or bodyError.
+  // The body, or the error of reading it.
   Result<std::string> readBody() const;
 };
 
@@ -54,6 +47,18 @@ struct Response {
 };
 
 using Handler = std::function<void(Response&, const Request&)>;
+
+// What the HTTP server asks about a request before its handler runs. Both are asked on the
+// server's event loop, so they must answer at once; an unset one answers false.
+struct RequestPolicy {
+  // From the header alone: whether the handler reads the body. Only then is the body read (and
+  // "100 Continue" sent) before the handler runs; otherwise it is dropped, up to a bound, so that
+  // a caller refused from its header is never invited to upload nor has its upload kept.
+  std::function<bool(const Request&)> readsBody;
+  // With the body read: whether the handler may wait on other servers. It then runs on a worker
+  // thread, and the event loop serves other connections meanwhile.
+  std::function<bool(const Request&)> blocks;
+};
 
 // The body limit for every request: longer bodies are cut here.
 inline constexpr std::size_t kMaxRequestBody = 2 * 1024 * 1024;

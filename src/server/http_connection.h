@@ -1,10 +1,26 @@
 #pragma once
-// One connection of the HTTP server: its requests are read, handled and answered one after
-// another on the calling thread, until either side ends the connection.
+// One connection of the HTTP server, served on an event loop: its requests are read, handled and
+// answered one after another until either side ends the connection. Waiting for the client holds
+// no thread; a handler that blocks runs on a worker thread, and the loop writes its answer.
 
-#include "platform/http_message.h"
+#include <boost/asio/ip/tcp.hpp>
+
 #include "server/http_server.h"
 #include "server/inflight.h"
+#include "server/worker_pool.h"
 
-// Serves the connection `fd` and closes it. Nothing escapes: an exception is logged.
-void serveConnection(int fd, const Handler& handler, const ServerTimeouts& timeouts, Inflight& inflight);
+// What the connections of one server share; it must outlive them.
+struct ConnectionShared {
+  const Service& service;
+  ServerTimeouts timeouts;
+  Inflight& inflight;
+  WorkerPool& workers;
+};
+
+// Starts serving `socket` on its own executor. The connection owns itself until it ends.
+void startConnection(boost::asio::ip::tcp::socket socket, const ConnectionShared& shared);
+
+// Serves the connected socket `fd` on the calling thread until the connection ends, then closes
+// it: for tests and fuzz targets that drive one connection (a socket pair will do). Handlers that
+// block still run on worker threads.
+void serveConnection(int fd, const Service& service, const ServerTimeouts& timeouts, Inflight& inflight);

@@ -1,55 +1,187 @@
 #include "server/http_server.h"
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/steady_timer.hpp>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/log.h"
+#include "platform/mutex.h"
 #include "server/http_connection.h"
 #include "server/inflight.h"
+#include "server/worker_pool.h"
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using error_code = boost::system::error_code;
 
 namespace {
 
-// Starts the connection's thread. The thread shares ownership of `inflight`, which a stopped
-// server's caller may outlive.
-void startConnection(int fd, const Handler& handler, const ServerTimeouts& timeouts,
-                     std::shared_ptr<Inflight> inflight) {
-  int on = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  try {
-    std::thread([fd, &handler, timeouts, inflight] { serveConnection(fd, handler, timeouts, *inflight); }).detach();
-  } catch (const std::system_error& e) {
-    logf("http: cannot start a connection thread: {}", e.what());
-    ::close(fd);
+// One event loop per I/O thread, each run by its thread alone; connections go to them in turn.
+class Loops {
+ public:
+  Loops() {
+    unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    for (unsigned i = 0; i < count; ++i) {
+      contexts_.push_back(std::make_unique<asio::io_context>(1));
+      guards_.push_back(asio::make_work_guard(*contexts_.back()));
+    }
   }
+  asio::io_context& first() { return *contexts_.front(); }
+  // Called by the first loop alone.
+  asio::io_context& next() { return *contexts_[next_++ % contexts_.size()]; }
+
+  Status start() {
+    try {
+      for (auto& context : contexts_) threads_.emplace_back([&context] { run(*context); });
+    } catch (const std::system_error& e) {
+      return makeError(std::string("cannot start the I/O threads: ") + e.what());
+    }
+    return {};
+  }
+  void stop() {
+    for (auto& context : contexts_) context->stop();
+    for (auto& thread : threads_) thread.join();
+    threads_.clear();
+  }
+
+ private:
+  static void run(asio::io_context& context) {
+    for (;;) {
+      try {
+        context.run();
+        return;
+      } catch (const std::exception& e) {
+        logf("http: connection dropped: {}", e.what());
+      }
+    }
+  }
+
+  std::vector<std::unique_ptr<asio::io_context>> contexts_;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards_;
+  std::vector<std::thread> threads_;
+  std::size_t next_ = 0;
+};
+
+// A running server: its loops, the accepting side and what every connection shares. Declared in
+// the order of need, so that the loops (and with them the connections) go first.
+class Server {
+ public:
+  Server(const Service& service, const ServerTimeouts& timeouts)
+      : shared_{service, timeouts, inflight_, workers_}, acceptor_(loops_.first()), stopWatch_(loops_.first()),
+        retry_(loops_.first()) {}
+  ~Server() { loops_.stop(); }
+
+  Status start(int listener, int stopFd);
+  // Waits until the stop arrives (success) or accepting fails for good.
+  Status wait() EXCLUDES(mu_);
+  Inflight& inflight() { return inflight_; }
+  void stopLoops() { loops_.stop(); }
+
+ private:
+  void accept();
+  void onAccept(error_code ec, tcp::socket socket);
+  void finish(Status outcome) EXCLUDES(mu_);
+  bool finished() EXCLUDES(mu_);
+
+  Inflight inflight_;
+  WorkerPool workers_;
+  ConnectionShared shared_;
+  Loops loops_;
+  tcp::acceptor acceptor_;
+  asio::posix::stream_descriptor stopWatch_;
+  asio::steady_timer retry_;
+  std::chrono::milliseconds retryDelay_{5};
+  Mutex mu_;
+  std::condition_variable_any done_;
+  std::optional<Status> outcome_ GUARDED_BY(mu_);
+};
+
+Status Server::start(int listener, int stopFd) {
+  // The acceptor closes its descriptor: it gets a copy, and the caller keeps the listener.
+  int own = ::fcntl(listener, F_DUPFD_CLOEXEC, 0);
+  error_code ec;
+  if (own < 0 || acceptor_.assign(tcp::v4(), own, ec)) {
+    if (own >= 0) ::close(own);
+    return makeError(std::string("listen: ") + (own < 0 ? std::strerror(errno) : ec.message()));
+  }
+  if (stopFd >= 0) {
+    int watched = ::fcntl(stopFd, F_DUPFD_CLOEXEC, 0);
+    if (watched < 0 || stopWatch_.assign(watched, ec)) return makeError("stop signal: cannot watch its descriptor");
+    stopWatch_.async_wait(asio::posix::descriptor_base::wait_read, [this](error_code ec) {
+      if (!ec) finish({});
+    });
+  }
+  accept();
+  return loops_.start();
 }
 
-Status stopServing(int listener, Inflight& inflight, std::chrono::milliseconds grace) {
+void Server::accept() {
+  acceptor_.async_accept(loops_.next(), [this](error_code ec, tcp::socket socket) { onAccept(ec, std::move(socket)); });
+}
+
+void Server::onAccept(error_code ec, tcp::socket socket) {
+  if (!ec) {
+    retryDelay_ = std::chrono::milliseconds(5);
+    socket.set_option(tcp::no_delay(true), ec);
+    startConnection(std::move(socket), shared_);
+    return accept();
+  }
+  if (finished()) return;  // the listener was shut down for the stop
+  int code = ec.category() == boost::system::system_category() ? ec.value() : 0;
+  if (code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM) {
+    // Running out of descriptors passes; wait a little longer each time.
+    logf("http: Accept error: {}; retrying in {}ms", ec.message(), retryDelay_.count());
+    retry_.expires_after(retryDelay_);
+    retry_.async_wait([this](error_code ec) {
+      if (!ec) accept();
+    });
+    retryDelay_ = std::min(retryDelay_ * 2, std::chrono::milliseconds(1000));
+    return;
+  }
+  finish(makeError("accept: " + ec.message()));
+}
+
+void Server::finish(Status outcome) {
+  MutexLock hold(mu_);
+  if (!outcome_) outcome_ = std::move(outcome);
+  done_.notify_all();
+}
+
+bool Server::finished() {
+  MutexLock hold(mu_);
+  return outcome_.has_value();
+}
+
+Status Server::wait() {
+  MutexLock hold(mu_);
+  while (!outcome_) done_.wait(mu_);
+  return *outcome_;
+}
+
+// Stops accepting and lets the requests in flight finish; returns how many did not in time.
+int stopServing(int listener, Inflight& inflight, std::chrono::milliseconds grace) {
   ::shutdown(listener, SHUT_RDWR);  // a listener shut down refuses new connections
   inflight.stop();
   logf("Stopping: no new connections; waiting for the requests in flight");
   int left = inflight.waitIdle(std::chrono::steady_clock::now() + grace);
   if (left > 0) logf("Stopped with {} requests unfinished", left);
-  return {};
-}
-
-// Waits for a connection or the stop. True when the stop came.
-bool waitForWork(int listener, int stopFd) {
-  pollfd fds[2] = {{listener, POLLIN, 0}, {stopFd, POLLIN, 0}};
-  while (::poll(fds, 2, -1) < 0) {
-    if (errno != EINTR) return false;  // accept4 then reports what is wrong
-  }
-  return fds[1].revents != 0;
+  return left;
 }
 
 }  // namespace
@@ -77,26 +209,15 @@ Result<int> listenLoopback(const std::string& port) {
   return fd;
 }
 
-Status serve(int listener, const Handler& handler, const ServerTimeouts& timeouts, int stopFd) {
-  auto inflight = std::make_shared<Inflight>();
-  // Non-blocking, so that a connection gone between poll and accept cannot block the loop.
-  ::fcntl(listener, F_SETFL, ::fcntl(listener, F_GETFL) | O_NONBLOCK);
-  auto retryDelay = std::chrono::milliseconds(5);
-  for (;;) {
-    if (waitForWork(listener, stopFd)) return stopServing(listener, *inflight, timeouts.stop);
-    int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-        // Running out of descriptors passes; wait a little longer each time.
-        logf("http: Accept error: {}; retrying in {}ms", std::strerror(errno), retryDelay.count());
-        std::this_thread::sleep_for(retryDelay);
-        retryDelay = std::min(retryDelay * 2, std::chrono::milliseconds(1000));
-        continue;
-      }
-      return makeError(std::string("accept: ") + std::strerror(errno));
-    }
-    retryDelay = std::chrono::milliseconds(5);
-    startConnection(fd, handler, timeouts, inflight);
-  }
+Status serve(int listener, const Service& service, const ServerTimeouts& timeouts, int stopFd) {
+  auto server = std::make_unique<Server>(service, timeouts);
+  Status started = server->start(listener, stopFd);
+  Status outcome = started ? server->wait() : started;
+  int left = outcome ? stopServing(listener, server->inflight(), timeouts.stop)
+                     : server->inflight().waitIdle(std::chrono::steady_clock::now());
+  server->stopLoops();
+  // A handler still running on a worker thread would hand its connection back to a loop that
+  // no longer exists: such a server is left to the caller's exit.
+  if (left > 0) (void)server.release();
+  return outcome;
 }

@@ -1,6 +1,8 @@
 #pragma once
-// A plain HTTP/1.1 server on 127.0.0.1, one thread per connection. The requests of one connection
-// are served one after another, different connections in parallel.
+// A plain HTTP/1.1 server on 127.0.0.1, on event loops: a few I/O threads (one per core) read,
+// write and time out every connection, so an idle connection holds no thread. Handlers run on
+// the loop, except those that block (they wait on other servers), which run on worker threads.
+// The requests of one connection are served one after another, different connections in parallel.
 
 #include <chrono>
 #include <string>
@@ -16,6 +18,17 @@ struct ServerTimeouts {
   std::chrono::milliseconds stop{std::chrono::seconds(5)};      // for requests in flight at a stop
 };
 
+// What a server runs: the handler and what the server asks before calling it.
+struct Service {
+  Service(Handler handler, RequestPolicy policy) : handler(std::move(handler)), policy(std::move(policy)) {}
+  // A handler alone: every body is read before it runs, and it runs on the loop.
+  Service(Handler handler)  // NOLINT: implicit by design
+      : handler(std::move(handler)), policy{[](const Request&) { return true; }, nullptr} {}
+
+  Handler handler;
+  RequestPolicy policy;
+};
+
 // Opens the listener on "127.0.0.1:<port>". The file descriptor is returned on success.
 Result<int> listenLoopback(const std::string& port);
 
@@ -23,5 +36,5 @@ Result<int> listenLoopback(const std::string& port);
 // until `stopFd` (when not -1) becomes readable. Then it stops accepting (the listener is shut
 // down, new connections are refused), lets the requests in flight finish for up to
 // `timeouts.stop` and returns success. Connections still open at that point are left to the
-// caller's exit.
-Status serve(int listener, const Handler& handler, const ServerTimeouts& timeouts = {}, int stopFd = -1);
+// caller's exit. `listener` stays open; `service` must outlive the process's serving.
+Status serve(int listener, const Service& service, const ServerTimeouts& timeouts = {}, int stopFd = -1);

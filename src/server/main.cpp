@@ -31,9 +31,12 @@ int main() {
   Router router;
   router.handle("/health", [&app](Response& w, const Request& r) { health(app, w, r); });
   router.handle("/oauth/start", [&app](Response& w, const Request& r) { oauthStart(app, w, r); });
-  router.handle("/oauth/callback", [&app](Response& w, const Request& r) { oauthCallback(app, w, r); });
-  router.handle("/mcp", [&app](Response& w, const Request& r) { mcp(app, w, r); });
-  Handler handler = logRequests([&router](Response& w, const Request& r) { router(w, r); });
+  // The callback and tool calls wait on Basecamp: they run on worker threads.
+  RequestPolicy callback{nullptr, [](const Request&) { return true; }};
+  router.handle("/oauth/callback", [&app](Response& w, const Request& r) { oauthCallback(app, w, r); }, callback);
+  RequestPolicy mcpPolicy{[&app](const Request& r) { return mcpReadsBody(app.cfg, r); }, mcpBlocks};
+  router.handle("/mcp", [&app](Response& w, const Request& r) { mcp(app, w, r); }, mcpPolicy);
+  Service service(logRequests([&router](Response& w, const Request& r) { router(w, r); }), router.policy());
 
   std::string address = "127.0.0.1:" + app.cfg.Port;
   logf("Quillmere read-only MCP listening on {}", address);
@@ -42,10 +45,10 @@ int main() {
   if (!stop) logFatal(stop.error().text);
   auto listener = listenLoopback(app.cfg.Port);
   if (!listener) logFatal(listener.error().text);
-  Status served = serve(listener.value(), handler, ServerTimeouts{}, stop.value());
+  Status served = serve(listener.value(), service, ServerTimeouts{}, stop.value());
   if (!served) logFatal(served.error().text);
-  // Idle connections' threads are still alive: end without running static destructors under
-  // them. The token file needs nothing, as every save replaces it whole.
+  // A request beyond the grace period may still run on a worker thread: end without running
+  // static destructors under it. The token file needs nothing, as every save replaces it whole.
   std::fflush(stderr);
   ::_exit(0);
 }

@@ -23,8 +23,10 @@ std::string escapeControls(std::string_view path) {
 
 Handler logRequests(Handler next) {
   return [next = std::move(next)](Response& response, const Request& request) {
-    auto started = std::chrono::steady_clock::now();
-    next(response, request);  // the body is read in here, so its time counts too
+    // The server read the body before the handler runs: its time counts from the header.
+    auto started = request.started != std::chrono::steady_clock::time_point{} ? request.started
+                                                                                 : std::chrono::steady_clock::now();
+    next(response, request);
     auto elapsed = roundToMilliseconds(std::chrono::steady_clock::now() - started);
     logf("{} {} {}", request.method, escapeControls(request.path), formatDuration(elapsed));
   };

@@ -59,7 +59,9 @@ std::string cleanPath(std::string_view path) {
   return cleaned;
 }
 
-void Router::handle(std::string path, Handler handler) { routes_[std::move(path)] = std::move(handler); }
+void Router::handle(std::string path, Handler handler, RequestPolicy policy) {
+  routes_[std::move(path)] = Route{std::move(handler), std::move(policy)};
+}
 
 void Router::operator()(Response& response, const Request& request) const {
   // "*" (OPTIONS *) names no path: it is unknown here rather than redirected to "/*".
@@ -69,5 +71,24 @@ void Router::operator()(Response& response, const Request& request) const {
   }
   auto route = routes_.find(request.path);
   if (route == routes_.end()) return writeText(response, 404, "404 page not found");
-  route->second(response, request);
+  route->second.handler(response, request);
+}
+
+const Router::Route* Router::find(const Request& request) const {
+  bool redirected = request.method != "CONNECT" && request.path.starts_with('/') && cleanPath(request.path) != request.path;
+  auto route = routes_.find(request.path);
+  return redirected || route == routes_.end() ? nullptr : &route->second;
+}
+
+RequestPolicy Router::policy() const {
+  RequestPolicy policy;
+  policy.readsBody = [this](const Request& request) {
+    const Route* route = find(request);
+    return route != nullptr && route->policy.readsBody && route->policy.readsBody(request);
+  };
+  policy.blocks = [this](const Request& request) {
+    const Route* route = find(request);
+    return route != nullptr && route->policy.blocks && route->policy.blocks(request);
+  };
+  return policy;
 }
