@@ -60,12 +60,16 @@ echo "server request log: $server_log"
 results="$tmp/results.tsv"
 : >"$results"
 
+cpu_ticks() { awk '{print $14, $15}' "/proc/$qpid/stat"; }  # user and kernel clock ticks of the server
+
 run() {  # run METHOD CONNS NAME PORT
-  local method=$1 conns=$2 name=$3 port=$4 threads=1 out line
+  local method=$1 conns=$2 name=$3 port=$4 threads=1 out line u0 k0 u1 k1
   [ "$conns" -gt 1 ] && threads=2
+  read -r u0 k0 < <(cpu_ticks)
   out=$(wrk -t"$threads" -c"$conns" -d"$duration" --timeout 5s --latency -s "$bench/post.lua" \
     "http://127.0.0.1:$port/mcp" -- "$method" "$key")
   echo "$out" >>"$tmp/wrk.out"
+  read -r u1 k1 < <(cpu_ticks)
   line=$(grep '^RESULT ' <<<"$out")
   # RESULT requests=N seconds=S rps=R p50_us=A p90_us=B p99_us=C max_us=D errors=E non2xx=F
   local rps p50 p99 errors non2xx
@@ -74,8 +78,14 @@ run() {  # run METHOD CONNS NAME PORT
   p99=$(sed -E 's/.* p99_us=([0-9]+).*/\1/' <<<"$line")
   errors=$(sed -E 's/.* errors=([0-9]+).*/\1/' <<<"$line")
   non2xx=$(sed -E 's/.* non2xx=([0-9]+).*/\1/' <<<"$line")
-  printf '%-11s %3s conns  %-7s %10.0f req/s   p50 %7d µs   p99 %7d µs   errors %s non-2xx %s\n' \
-    "$method" "$conns" "$name" "$rps" "$p50" "$p99" "$errors" "$non2xx"
+  local cpu=""
+  if [ "$name" = server ]; then
+    cpu=$(awk -v u=$((u1 - u0)) -v k=$((k1 - k0)) -v hz="$(getconf CLK_TCK)" -v n="$(sed -E 's/.*requests=([0-9]+).*/\1/' <<<"$line")" \
+      'BEGIN { printf "   server CPU user %.1f s kernel %.1f s (%.0f%% kernel, %.1f µs a request)", u/hz, k/hz, (u+k ? 100*k/(u+k) : 0), (n ? 1e6*(u+k)/hz/n : 0) }')
+    printf '%s\t%s\t%s\t%s\n' "$method" "$conns" "$((u1 - u0))" "$((k1 - k0))" >>"$tmp/cpu.tsv"
+  fi
+  printf '%-11s %3s conns  %-7s %10.0f req/s   p50 %7d µs   p99 %7d µs   errors %s non-2xx %s%s\n' \
+    "$method" "$conns" "$name" "$rps" "$p50" "$p99" "$errors" "$non2xx" "$cpu"
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$method" "$conns" "$name" "$rps" "$p50" "$p99" "$errors" "$non2xx" >>"$results"
 }
 
@@ -99,3 +109,6 @@ echo "server: VmRSS $(awk '/^VmRSS/ {print $2, $3}' /proc/$qpid/status), VmHWM $
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 $py "$lib" summary "$results"
+echo
+echo "server CPU over all its runs, user / kernel (share of kernel time):"
+awk -F'\t' -v hz="$(getconf CLK_TCK)" '{ u[$1" "$2] += $3; k[$1" "$2] += $4 } END { for (m in u) printf "  %-16s conns  user %6.1f s  kernel %6.1f s  (%.0f%% kernel)\n", m, u[m]/hz, k[m]/hz, (u[m]+k[m] ? 100*k[m]/(u[m]+k[m]) : 0) }' "$tmp/cpu.tsv" | sort

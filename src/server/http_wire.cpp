@@ -1,6 +1,7 @@
 #include "server/http_wire.h"
 
 #include <boost/beast/core/string.hpp>
+#include <boost/beast/http/status.hpp>
 
 #include <ctime>
 
@@ -9,7 +10,7 @@ namespace http = beast::http;
 
 namespace {
 
-// The Date header's text, formatted once a second per thread: the loop writes many answers a
+// The Date header's text, formatted once a second per thread: a loop writes many answers a
 // second.
 const std::string& httpDate() {
   thread_local std::time_t formatted = -1;
@@ -26,6 +27,23 @@ const std::string& httpDate() {
   return text;
 }
 
+void appendStatusLine(std::string& head, int status) {
+  head += "HTTP/1.1 ";
+  head += std::to_string(status);
+  head += ' ';
+  head += http::obsolete_reason(static_cast<http::status>(status));
+  head += "\r\n";
+}
+
+void appendField(std::string& head, std::string_view name, std::string_view value) {
+  head += name;
+  head += ": ";
+  head += value;
+  head += "\r\n";
+}
+
+bool sameName(std::string_view a, std::string_view b) { return beast::iequals(a, b); }
+
 }  // namespace
 
 Request makeRequest(const RequestParser& parser, RequestTarget target) {
@@ -34,6 +52,7 @@ Request makeRequest(const RequestParser& parser, RequestTarget target) {
   request.method = std::string(header.method_string());
   request.path = std::move(target.path);
   request.rawQuery = std::move(target.rawQuery);
+  request.headers.reserve(8);
   for (const auto& field : header) request.headers.emplace_back(field.name_string(), field.value());
   return request;
 }
@@ -50,21 +69,30 @@ bool awaitsContinue(const RequestParser& parser) {
          beast::iequals(header[http::field::expect], "100-continue");
 }
 
-WireResponse makeWireResponse(Response& response, bool keepAlive) {
-  WireResponse wire{static_cast<http::status>(response.status), 11};
-  for (auto& [name, value] : response.headers) wire.insert(name, value);
-  wire.set(http::field::date, httpDate());
-  if (!keepAlive) wire.set(http::field::connection, "close");
-  wire.body() = std::move(response.body);
-  wire.prepare_payload();
-  return wire;
+std::string responseHead(const Response& response, bool keepAlive) {
+  std::string head;
+  head.reserve(256);
+  appendStatusLine(head, response.status);
+  for (const auto& [name, value] : response.headers) {
+    // The server frames the body itself; the Date it sets replaces any other.
+    bool framing = sameName(name, "Content-Length") || sameName(name, "Transfer-Encoding") || sameName(name, "Date");
+    if (!framing && !(keepAlive == false && sameName(name, "Connection"))) appendField(head, name, value);
+  }
+  appendField(head, "Date", httpDate());
+  if (!keepAlive) appendField(head, "Connection", "close");
+  appendField(head, "Content-Length", std::to_string(response.body.size()));
+  head += "\r\n";
+  return head;
 }
 
-WireResponse refusal(http::status status, std::string_view text) {
-  WireResponse wire{status, 11};
-  wire.set(http::field::content_type, "text/plain; charset=utf-8");
-  wire.set(http::field::connection, "close");
-  wire.body() = std::string(text);
-  wire.prepare_payload();
-  return wire;
+std::string refusal(int status, std::string_view text) {
+  std::string message;
+  message.reserve(160 + text.size());
+  appendStatusLine(message, status);
+  appendField(message, "Content-Type", "text/plain; charset=utf-8");
+  appendField(message, "Connection", "close");
+  appendField(message, "Content-Length", std::to_string(text.size()));
+  message += "\r\n";
+  message += text;
+  return message;
 }

@@ -1,19 +1,18 @@
 #pragma once
-// The wire side of the plain Request and Response: Beast's messages turned into ours and back,
-// and the rules the server applies to a header before any handler sees it.
+// The wire side of the plain Request and Response: a header parsed by Beast turned into our
+// Request, our Response turned into the bytes sent, and the rules the server applies to a header
+// before any handler sees it.
 
 #include <boost/beast/http/buffer_body.hpp>
-#include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/string_body.hpp>
 
+#include <string>
 #include <string_view>
 
 #include "platform/http_message.h"
 #include "server/request_target.h"
 
 using RequestParser = boost::beast::http::request_parser<boost::beast::http::buffer_body>;
-using WireResponse = boost::beast::http::response<boost::beast::http::string_body>;
 
 // The request of a header just read; body and context are the caller's to fill in.
 Request makeRequest(const RequestParser& parser, RequestTarget target);
@@ -28,9 +27,10 @@ bool awaitsContinue(const RequestParser& parser);
 // The interim answer that invites the body.
 inline constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
-// The answer to send for `response`, whose body is moved out. Closes the connection unless
-// `keepAlive`.
-WireResponse makeWireResponse(Response& response, bool keepAlive);
+// The status line and header of the answer to send for `response`: its own headers in order,
+// then Date, "Connection: close" unless `keepAlive`, and Content-Length. The body follows as it is.
+std::string responseHead(const Response& response, bool keepAlive);
 
-// An answer the server gives itself, before or instead of a handler; the connection then closes.
-WireResponse refusal(boost::beast::http::status status, std::string_view text);
+// A whole plain-text answer the server gives itself, before or instead of a handler; the
+// connection closes after it.
+std::string refusal(int status, std::string_view text);

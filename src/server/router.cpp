@@ -33,6 +33,13 @@ void redirect(Response& response, const Request& request, const std::string& cle
   }
 }
 
+// True when cleanPath would leave the rooted `path` as it is; allocates nothing, as every request
+// asks.
+bool isClean(std::string_view path) {
+  return path.find("//") == std::string_view::npos && path.find("/./") == std::string_view::npos &&
+         path.find("/../") == std::string_view::npos && !path.ends_with("/.") && !path.ends_with("/..");
+}
+
 }  // namespace
 
 std::string cleanPath(std::string_view path) {
@@ -65,9 +72,8 @@ void Router::handle(std::string path, Handler handler, RequestPolicy policy) {
 
 void Router::operator()(Response& response, const Request& request) const {
   // "*" (OPTIONS *) names no path: it is unknown here rather than redirected to "/*".
-  if (request.method != "CONNECT" && request.path.starts_with('/')) {
-    std::string cleaned = cleanPath(request.path);
-    if (cleaned != request.path) return redirect(response, request, cleaned);
+  if (request.method != "CONNECT" && request.path.starts_with('/') && !isClean(request.path)) {
+    return redirect(response, request, cleanPath(request.path));
   }
   auto route = routes_.find(request.path);
   if (route == routes_.end()) return writeText(response, 404, "404 page not found");
@@ -75,7 +81,7 @@ void Router::operator()(Response& response, const Request& request) const {
 }
 
 const Router::Route* Router::find(const Request& request) const {
-  bool redirected = request.method != "CONNECT" && request.path.starts_with('/') && cleanPath(request.path) != request.path;
+  bool redirected = request.method != "CONNECT" && request.path.starts_with('/') && !isClean(request.path);
   auto route = routes_.find(request.path);
   return redirected || route == routes_.end() ? nullptr : &route->second;
 }

@@ -1,0 +1,112 @@
+// Reading, parsing, sending and time-outs of a Session. Beast parses; the reads and sends are
+// the session's own, so that a request that arrives whole is parsed and answered in one turn of
+// the loop, without the hand-offs of composed operations.
+
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/read_size.hpp>
+#include <boost/beast/http/error.hpp>
+
+#include "server/http_session.h"
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+namespace {
+// The most body bytes asked of the parser at once.
+constexpr std::size_t kBodyPart = 64 * 1024;
+}  // namespace
+
+void Session::readMore(Step next) {
+  std::size_t room = beast::read_size(buffer_, 65536);
+  // The buffer is bounded: a header, chunk line or trailer that does not fit never ends in time.
+  if (room == 0) {
+    overLimit_ = parser_ && parser_->is_header_done();
+    return (this->*next)(http::error::buffer_overflow);
+  }
+  socket_.async_read_some(buffer_.prepare(room), [self = shared_from_this(), next](ErrorCode ec, std::size_t got) {
+    self->buffer_.commit(got);
+    ec = self->timeoutOr(ec);
+    if (ec) self->failed_ = true;
+    if (ec == asio::error::eof) ec = http::error::end_of_stream;
+    // Within a request the end comes too early: a whole request never waits for more.
+    if (ec == http::error::end_of_stream && self->parser_ && self->parser_->got_some()) ec = http::error::partial_message;
+    (self.get()->*next)(ec);
+  });
+}
+
+Session::ErrorCode Session::parseHeader() {
+  ErrorCode ec;
+  if (buffer_.size() == 0) return ec;
+  buffer_.consume(parser_->put(buffer_.data(), ec));
+  if (ec == http::error::need_more) ec = {};
+  return ec;
+}
+
+Session::ErrorCode Session::parseBody(std::size_t limit) {
+  ErrorCode ec;
+  while (buffer_.size() > 0 && !parser_->is_done() && body_.size() < limit) {
+    std::size_t had = body_.size();
+    std::size_t room = std::min(kBodyPart, limit - had);
+    if (auto left = parser_->content_length_remaining()) room = std::min<std::uint64_t>(room, std::max<std::uint64_t>(*left, 1));
+    body_.resize(had + room);
+    parser_->get().body().data = body_.data() + had;
+    parser_->get().body().size = room;
+    std::size_t used = parser_->put(buffer_.data(), ec);
+    buffer_.consume(used);
+    body_.resize(had + room - parser_->get().body().size);
+    parser_->get().body().data = nullptr;
+    if (ec == http::error::need_buffer || ec == http::error::need_more) ec = {};
+    if (ec || used == 0) break;
+  }
+  return ec;
+}
+
+void Session::send(std::array<asio::const_buffer, 2> pieces, Step next) {
+  ErrorCode ec;
+  std::size_t sent = socket_.write_some(pieces, ec);
+  if (ec == asio::error::would_block || ec == asio::error::try_again) ec = {};
+  if (ec) {
+    failed_ = true;
+    return (this->*next)(ec);
+  }
+  for (auto& piece : pieces) {
+    std::size_t done = std::min(sent, piece.size());
+    piece += done;
+    sent -= done;
+  }
+  if (pieces[0].size() + pieces[1].size() == 0) return (this->*next)({});
+  asio::async_write(socket_, pieces, [self = shared_from_this(), next](ErrorCode ec, std::size_t) {
+    ec = self->timeoutOr(ec);
+    if (ec) self->failed_ = true;
+    (self.get()->*next)(ec);
+  });
+}
+
+// One timer serves every deadline. A later deadline does not touch it: the waiting timer finds
+// the new deadline when it fires and waits again. Only an earlier one resets it.
+void Session::expireAt(Clock::time_point at) {
+  deadline_ = at;
+  timedOut_ = false;
+  if (timerWaiting_ && timer_.expiry() <= at) return;
+  timerWaiting_ = true;
+  timer_.expires_at(at);
+  timer_.async_wait([self = shared_from_this()](ErrorCode ec) { self->onTimer(ec); });
+}
+
+void Session::onTimer(ErrorCode ec) {
+  if (ec == asio::error::operation_aborted || closed_) return;  // reset to an earlier deadline, or closed
+  if (Clock::now() < deadline_) {
+    timer_.expires_at(deadline_);
+    timer_.async_wait([self = shared_from_this()](ErrorCode ec) { self->onTimer(ec); });
+    return;
+  }
+  timerWaiting_ = false;
+  timedOut_ = true;
+  ErrorCode ignored;
+  socket_.cancel(ignored);
+}
+
+Session::ErrorCode Session::timeoutOr(ErrorCode ec) const {
+  return ec == asio::error::operation_aborted && timedOut_ ? ErrorCode(asio::error::timed_out) : ec;
+}
