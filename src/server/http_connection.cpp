@@ -20,8 +20,7 @@ void startConnection(tcp::socket socket, const ConnectionShared& shared) {
 
 void serveConnection(int fd, const Service& service, const ServerTimeouts& timeouts, Inflight& inflight) {
   asio::io_context loop(1);
-  WorkerPool workers;
-  ConnectionShared shared{service, timeouts, inflight, workers};
+  ConnectionShared shared{service, timeouts, inflight, nullptr};
   tcp::socket socket(loop);
   boost::system::error_code ec;
   socket.assign(tcp::v4(), fd, ec);

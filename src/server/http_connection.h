@@ -14,13 +14,13 @@ struct ConnectionShared {
   const Service& service;
   ServerTimeouts timeouts;
   Inflight& inflight;
-  WorkerPool& workers;
+  WorkerPool* workers;  // for handlers that block; nullptr runs them on the loop
 };
 
 // Starts serving `socket` on its own executor. The connection owns itself until it ends.
 void startConnection(boost::asio::ip::tcp::socket socket, const ConnectionShared& shared);
 
 // Serves the connected socket `fd` on the calling thread until the connection ends, then closes
-// it: for tests and fuzz targets that drive one connection (a socket pair will do). Handlers that
-// block still run on worker threads.
+// it: for tests and fuzz targets that drive one connection (a socket pair will do). Every handler
+// runs on the calling thread too: there is no other connection to keep waiting.
 void serveConnection(int fd, const Service& service, const ServerTimeouts& timeouts, Inflight& inflight);

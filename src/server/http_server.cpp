@@ -83,7 +83,7 @@ class Loops {
 class Server {
  public:
   Server(const Service& service, const ServerTimeouts& timeouts)
-      : shared_{service, timeouts, inflight_, workers_}, acceptor_(loops_.first()), stopWatch_(loops_.first()),
+      : shared_{service, timeouts, inflight_, &workers_}, acceptor_(loops_.first()), stopWatch_(loops_.first()),
         retry_(loops_.first()) {}
   ~Server() { loops_.stop(); }
 
@@ -91,6 +91,7 @@ class Server {
   // Waits until the stop arrives (success) or accepting fails for good.
   Status wait() EXCLUDES(mu_);
   Inflight& inflight() { return inflight_; }
+  int workersBusy() const { return workers_.busy(); }
   void stopLoops() { loops_.stop(); }
 
  private:
@@ -218,6 +219,6 @@ Status serve(int listener, const Service& service, const ServerTimeouts& timeout
   server->stopLoops();
   // A handler still running on a worker thread would hand its connection back to a loop that
   // no longer exists: such a server is left to the caller's exit.
-  if (left > 0) (void)server.release();
+  if (left > 0 || server->workersBusy() > 0) (void)server.release();
   return outcome;
 }

@@ -7,7 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+
+#include "server/http_connection.h"
 
 namespace {
 
@@ -25,9 +29,10 @@ class ServerTest : public ::testing::Test {
     ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length);
     port_ = ntohs(addr.sin_port);
     ServerTimeouts timeouts{300ms, 600ms, 2s, 300ms};
-    thread_ = std::thread([this, timeouts] { (void)serve(listener_, handler_, timeouts); });
+    thread_ = std::thread([this, timeouts] { (void)serve(listener_, service_, timeouts); });
   }
   void TearDown() override {
+    release();
     ::shutdown(listener_, SHUT_RDWR);
     thread_.join();
     ::close(listener_);
@@ -57,12 +62,29 @@ class ServerTest : public ::testing::Test {
     return received + "<still open>";
   }
 
-  Handler handler_ = [](Response& response, const Request& request) {
+  // Lets the handlers of "/slow" return.
+  void release() {
+    std::lock_guard lock(mu_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+  Handler handler_ = [this](Response& response, const Request& request) {
+    if (request.path == "/slow") {
+      std::unique_lock lock(mu_);
+      changed_.wait_for(lock, 5s, [this] { return released_; });
+    }
     response.setHeader("Content-Type", "text/plain");
     auto body = request.readBody();
     response.body = request.method + " " + request.path + " ?" + request.rawQuery + " " +
                     (body ? std::to_string(body.value().size()) : "0 body-error");
   };
+  // The body of "/unread" is not read; "/slow" blocks until released.
+  Service service_{handler_, RequestPolicy{[](const Request& r) { return r.path != "/unread"; },
+                                           [](const Request& r) { return r.path == "/slow"; }}};
+  std::mutex mu_;
+  std::condition_variable changed_;
+  bool released_ = false;
   int listener_ = -1;
   std::uint16_t port_ = 0;
   std::thread thread_;
@@ -115,6 +137,51 @@ TEST_F(ServerTest, BodyIsCutAtTheLimit) {
   writer.join();
   EXPECT_TRUE(answer.ends_with("POST /p ? " + std::to_string(kMaxRequestBody))) << answer.substr(0, 300);
   ::close(fd);
+}
+
+TEST_F(ServerTest, ABlockingHandlerHoldsUpNoOtherConnection) {
+  // More waiting handlers than there are loops: one of them shares the loop of the last request.
+  std::vector<int> slow;
+  for (int i = 0; i < 9; ++i) {
+    slow.push_back(connectClient());
+    sendText(slow.back(), "GET /slow HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+  }
+  int fast = connectClient();
+  sendText(fast, "GET /fast HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(readUntilClosed(fast).find("GET /fast ? 0"), std::string::npos);
+  release();
+  for (int fd : slow) {
+    EXPECT_NE(readUntilClosed(fd).find("GET /slow ? 0"), std::string::npos);
+    ::close(fd);
+  }
+  ::close(fast);
+}
+
+TEST_F(ServerTest, AnUnreadBodyIsDroppedAndTheConnectionKept) {
+  int fd = connectClient();
+  sendText(fd, "POST /unread HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\n\r\nhello"
+               "GET /next HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+  std::string answers = readUntilClosed(fd);
+  EXPECT_NE(answers.find("POST /unread ? 0 body-error"), std::string::npos) << answers;
+  EXPECT_NE(answers.find("GET /next ? 0"), std::string::npos) << answers;
+  ::close(fd);
+}
+
+TEST(ServeConnection, DrivesOneConnectionOnTheCallingThread) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  std::string request = "POST /p?q HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n\r\nabc";
+  ::send(ends[1], request.data(), request.size(), MSG_NOSIGNAL);
+  ::shutdown(ends[1], SHUT_WR);  // a pipelined request and the end: both are served
+  Inflight inflight;
+  Handler echo = [](Response& response, const Request& r) { response.body = r.path + " " + r.readBody().value(); };
+  serveConnection(ends[0], echo, ServerTimeouts{}, inflight);
+  std::string answer;
+  char buf[4096];
+  for (ssize_t n; (n = ::recv(ends[1], buf, sizeof buf, 0)) > 0;) answer.append(buf, static_cast<std::size_t>(n));
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+  EXPECT_TRUE(answer.ends_with("\r\n\r\n/p abc")) << answer;
+  ::close(ends[1]);
 }
 
 TEST(Listen, BadPorts) {

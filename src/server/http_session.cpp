@@ -1,6 +1,5 @@
 #include "server/http_session.h"
 
-#include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/http/error.hpp>
 
@@ -115,16 +114,15 @@ void Session::continueBody(ErrorCode ec) {
 void Session::runHandler() {
   context_.setRequestWaiting(parser_->is_done() && buffer_.size() > 0);
   const RequestPolicy& policy = shared_.service.policy;
-  if (!policy.blocks || !policy.blocks(request_)) {
+  if (shared_.workers == nullptr || !policy.blocks || !policy.blocks(request_)) {
     if (callHandler()) discardRest();
     else close();
     return;
   }
-  // The tracked executor counts as work of the loop, which must not run out meanwhile.
-  auto loop = asio::prefer(socket_.get_executor(), asio::execution::outstanding_work.tracked);
-  shared_.workers.post([self = shared_from_this(), loop] {
+  shared_.workers->post([self = shared_from_this(), loop = socket_.get_executor()]() mutable {
     bool handled = self->callHandler();
-    asio::post(loop, [self, handled] { handled ? self->discardRest() : self->close(); });
+    // The session goes back to its loop whole: nothing of it stays behind on this thread.
+    asio::post(loop, [self = std::move(self), handled] { handled ? self->discardRest() : self->close(); });
   });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Counts the requests being served, so that a stopping server can let them finish. Shared by the
-// accept loop and every connection thread. Thread-safe.
+// accepting side and every event loop. Thread-safe; counting takes no lock, as every request
+// counts itself on its loop.
 
 #include <atomic>
 #include <chrono>
@@ -10,7 +11,7 @@
 
 class Inflight {
  public:
-  void begin() EXCLUDES(mu_);
+  void begin() { active_.fetch_add(1, std::memory_order_relaxed); }
   void end() EXCLUDES(mu_);
   // From now on connections close after the request they are serving.
   void stop() { stopping_ = true; }
@@ -19,10 +20,10 @@ class Inflight {
   int waitIdle(std::chrono::steady_clock::time_point deadline) EXCLUDES(mu_);
 
  private:
-  Mutex mu_;
-  std::condition_variable_any idle_;
-  int active_ GUARDED_BY(mu_) = 0;
+  std::atomic<int> active_{0};
   std::atomic<bool> stopping_{false};
+  Mutex mu_;  // only for waking waitIdle
+  std::condition_variable_any idle_;
 };
 
 // Counts one request for as long as it lives.

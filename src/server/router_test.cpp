@@ -39,3 +39,36 @@ TEST(Router, ExactPathsRedirectsAndNotFound) {
   EXPECT_EQ(asterisk.status, 404);
   EXPECT_EQ(asterisk.header("Location"), "");
 }
+
+TEST(Router, PolicyOfTheRouteReached) {
+  Router router;
+  router.handle("/body", [](Response&, const Request&) {}, {[](const Request&) { return true; }, nullptr});
+  router.handle("/slow", [](Response&, const Request&) {},
+                {nullptr, [](const Request& r) { return r.method == "POST"; }});
+  router.handle("/plain", [](Response&, const Request&) {});
+  RequestPolicy policy = router.policy();
+  struct Case {
+    const char* name;
+    const char* method;
+    const char* path;
+    bool readsBody;
+    bool blocks;
+  };
+  const Case cases[] = {
+      {"route that reads its body", "POST", "/body", true, false},
+      {"route that blocks for POST", "POST", "/slow", false, true},
+      {"same route, another method", "GET", "/slow", false, false},
+      {"route without a policy", "POST", "/plain", false, false},
+      {"redirected path", "POST", "//body", false, false},
+      {"CONNECT to a clean path", "CONNECT", "/body", true, false},
+      {"CONNECT is never redirected, nor routed", "CONNECT", "//body", false, false},
+      {"unknown path", "POST", "/nowhere", false, false},
+  };
+  for (const auto& c : cases) {
+    Request request;
+    request.method = c.method;
+    request.path = c.path;
+    EXPECT_EQ(policy.readsBody(request), c.readsBody) << c.name;
+    EXPECT_EQ(policy.blocks(request), c.blocks) << c.name;
+  }
+}

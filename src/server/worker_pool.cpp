@@ -18,6 +18,7 @@ struct WorkerPool::State {
   std::condition_variable_any ready;
   std::deque<std::function<void()>> jobs GUARDED_BY(mu);
   std::size_t idle GUARDED_BY(mu) = 0;  // threads waiting for a job
+  int busy GUARDED_BY(mu) = 0;          // jobs posted and not yet returned
   bool closing GUARDED_BY(mu) = false;
 
   // The next job, or an empty one once the thread has been idle too long or the pool is gone.
@@ -34,9 +35,18 @@ struct WorkerPool::State {
     return job;
   }
 
-  static void work(const std::shared_ptr<State>& state, const std::function<void()>& first) {
-    first();
-    while (auto job = state->take()) job();
+  void returned() EXCLUDES(mu) {
+    MutexLock hold(mu);
+    --busy;
+  }
+
+  static void work(State& state, std::function<void()> job) {
+    while (job) {
+      job();
+      job = nullptr;  // what it holds goes now, not when the next job comes
+      state.returned();
+      job = state.take();
+    }
   }
 };
 
@@ -48,21 +58,34 @@ WorkerPool::~WorkerPool() {
   state_->ready.notify_all();
 }
 
+int WorkerPool::busy() const {
+  MutexLock hold(state_->mu);
+  return state_->busy;
+}
+
 void WorkerPool::post(std::function<void()> job) {
   {
     MutexLock hold(state_->mu);
+    ++state_->busy;
     if (state_->idle > state_->jobs.size()) {  // a waiting thread not yet claimed takes it
       state_->jobs.push_back(std::move(job));
       state_->ready.notify_one();
       return;
     }
   }
+  // Held apart from the thread, so that the job survives a thread that cannot start.
   auto first = std::make_shared<std::function<void()>>(std::move(job));
   try {
-    std::thread([state = state_, first] { State::work(state, *first); }).detach();
+    std::thread([state = state_, first]() mutable {
+      auto job = std::move(*first);
+      first.reset();
+      State::work(*state, std::move(job));
+    }).detach();
   } catch (const std::system_error& e) {
     // Slower but answered: the caller's thread runs it.
     logf("http: cannot start a worker thread: {}", e.what());
     (*first)();
+    first.reset();
+    state_->returned();
   }
 }

@@ -16,6 +16,8 @@ class WorkerPool {
 
   // Runs `job` on a worker thread, or on the calling thread when no thread can be started.
   void post(std::function<void()> job);
+  // The jobs posted and not yet returned (their captures gone too).
+  int busy() const;
 
  private:
   struct State;
