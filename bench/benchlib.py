@@ -221,7 +221,7 @@ def summary(tsv):
             spread = f"{pairs[0]:.2f}..{pairs[-1]:.2f}" if pairs else "-"
             verdict = ""
             if method == "tools/list":
-                want = 0.60 if conns == 32 else 0.50
+                want = 0.85 if conns == 32 else 0.90
                 ok = ratio >= want and sp99 <= np99
                 failed = failed or not ok
                 verdict = (f"{'PASS' if ok else 'FAIL'} (rps ≥ {want:.0%} of nginx: "

@@ -9,8 +9,10 @@ memory, during the phase and after its connections have been closed.
     python3 bench/idle_connections.py [--idle 2000,10000] [--slow 300] [--seconds 5]
 
 Every count and duration is bounded; traffic goes to 127.0.0.1 only. The server's limits decide
-the figures: one thread per connection (its stack is mostly untouched address space), a
-connection buffer of at most 64 KiB, the 10 s header time-out and the 120 s idle time-out.
+the figures: connections are served by a fixed set of event loops (one thread per core), so an
+idle or slow connection costs its socket, its session and its buffer (at most 64 KiB) but no
+thread, and the thread count stays as it was; the 10 s header time-out and the 120 s idle time-out
+end them.
 """
 
 import argparse
@@ -117,7 +119,7 @@ def report(name, pid, port, seconds, tick=None):
 
 
 def after(name, pid):
-    time.sleep(2)  # closed connections' threads notice the end
+    time.sleep(2)  # the server notices the closed connections
     threads, rss, dirty = figures(pid)
     print(f"{'  after ' + name:<22} threads {threads:6d} RSS {rss / 1024:7.1f} MiB private dirty {dirty / 1024:7.1f} MiB")
 

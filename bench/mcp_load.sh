@@ -2,12 +2,13 @@
 # HTTP load on POST /mcp: wrk drives the server and, interleaved in the same run, nginx answering
 # the very same reply bytes (bench/nginx.conf), for the JSON-RPC methods tools/list and ping at
 # 1 connection (wrk -t1) and 32 connections (wrk -t2), DURATION each. Prints requests/s and p50/p99
-# latency of every run, then a table of medians with the ratio server/nginx.
+# latency of every run and the server's CPU time (user and kernel, and per request), then a table
+# of medians with the ratio server/nginx and the server's CPU split over all runs.
 #
 #   bench/mcp_load.sh                 # REPS=3 DURATION=10s; builds the quillmere-mcp target
 #   REPS=1 DURATION=5s SKIP_BUILD=1 bench/mcp_load.sh
 #
-# Targets: tools/list at 32 connections ≥ 60% of nginx's requests/s, at 1 connection ≥ 50%, each
+# Targets: tools/list at 32 connections ≥ 85% of nginx's requests/s, at 1 connection ≥ 90%, each
 # with a p99 latency no worse than nginx's in the same run.
 # The server writes its request log (one line per request) to SERVER_LOG, by default a file in
 # the temporary directory (kept only with KEEP=1); SERVER_LOG=/dev/null drops it.
