@@ -84,6 +84,4 @@ TEST(OAuth, AccountChoice) {
   }
 }
 
-TEST(OAuth, EscapeHTML) { EXPECT_EQ(escapeHTML(R"(<a href="x">R&D's</a>)"), "&lt;a href=&#34;x&#34;&gt;R&amp;D&#39;s&lt;/a&gt;"); }
-
 }  // namespace

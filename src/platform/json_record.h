@@ -28,6 +28,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/unicode.h"
 
 // Options a record may pass as a field's third argument.
@@ -76,7 +77,7 @@ class FieldFinder {
   template <class T>
   void operator()(std::string_view fieldKey, T& field, FieldOption = FieldOption::kNone) {
     if (found_.kind != Slot::kSkip) return;
-    bool same = exact_ ? fieldKey == key_ : asciiKey_ ? asciiEqualFold(fieldKey, key_) : equalFold(fieldKey, key_);
+    bool same = exact_ ? fieldKey == key_ : asciiKey_ ? equalsIgnoringCase(fieldKey, key_) : equalFold(fieldKey, key_);
     if (same) found_ = slotFor(field, fieldKey);
   }
   Slot found() const { return found_; }
