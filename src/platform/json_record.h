@@ -141,3 +141,18 @@ Slot slotFor(T& target, std::string_view key) {
 }
 
 }  // namespace json_detail
+
+// Where a decoder puts what it reads: a record, a list or any other field type, held without its
+// type so that code which is not a template (a fetch, a stream parser) can fill any of them.
+// `target` must outlive the decoding.
+class JsonTarget {
+ public:
+  template <class T>
+    requires(!std::is_same_v<std::remove_cv_t<T>, JsonTarget>)
+  explicit JsonTarget(T& target) : slot_(json_detail::slotFor(target)) {}
+
+  const json_detail::Slot& slot() const { return slot_; }
+
+ private:
+  json_detail::Slot slot_;
+};
