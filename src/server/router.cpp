@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/html_escape.h"
 #include "platform/percent_encoding.h"
 
 namespace {
@@ -20,7 +21,8 @@ void redirect(Response& response, const Request& request, const std::string& cle
   response.setHeader("Location", location);
   if (request.method == "GET" || request.method == "HEAD") {
     response.setHeader("Content-Type", "text/html; charset=utf-8");
-    response.body = "<a href=\"" + location + "\">Moved Permanently</a>.\n\n";
+    // The query is kept as sent, quotes and angle brackets included: escaped for the page.
+    response.body = "<a href=\"" + escapeHTML(location) + "\">Moved Permanently</a>.\n\n";
   }
 }
 
