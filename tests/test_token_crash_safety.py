@@ -26,7 +26,7 @@ PROJECTS = f"/{ACCOUNT}/projects.json"
 KILLS = 200
 CLIENTS = 3
 DEADLINE = 240  # seconds for all the kills; about a minute in a plain build
-KILL_WINDOW = 0.03  # a kill lands this long at most after the first refresh of a run
+KILL_WINDOW = 0.06  # a kill lands this long at most after the first refresh of a run
 
 
 def expires_in(n):
