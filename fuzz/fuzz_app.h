@@ -2,10 +2,16 @@
 // The application object the request fuzzers serve with: connected to an account, with a
 // Basecamp that answers every request at once with one canned answer.
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "connection/app.h"
+#include "connection/token_state.h"
 #include "platform/http_client.h"
 
 namespace fuzz_detail {
@@ -33,13 +39,30 @@ class CannedBasecamp : public HttpClient {
   std::string body_;
 };
 
+// Loads a token state through a token file, as the server does at start-up, then removes the file:
+// later saves (there are none, as the token never expires) would fail quietly.
+inline void connect(App& app) {
+  char path[] = "/tmp/quillmere-fuzz-app.XXXXXX";
+  int fd = ::mkstemp(path);
+  if (fd < 0) std::abort();
+  std::string_view token = R"({"access_token":"access","refresh_token":"refresh","expires_at":0,)"
+                           R"("account_id":5550001,"account_name":"Fuzz Co"})";
+  bool written = ::write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size());
+  ::close(fd);
+  app.cfg.TokenFile = path;
+  bool loaded = written && loadToken(app).ok();
+  ::unlink(path);
+  app.cfg.TokenFile = "/nonexistent/quillmere-fuzz/token.json";
+  if (!loaded) std::abort();
+}
+
 inline App& appWith(CannedBasecamp*& basecamp) {
   static auto* canned = new CannedBasecamp;
   static App* app = [] {
     auto* a = new App;
     a->cfg.APIOrigin = a->cfg.AuthOrigin = std::string(kOrigin);
     a->cfg.PublicURL = "http://127.0.0.1:8080";
-    a->tok = TokenState{"access", "refresh", 0, 5550001, "Fuzz Co"};
+    connect(*a);
     a->http = std::shared_ptr<HttpClient>(canned, [](HttpClient*) {});
     return a;
   }();

@@ -1,5 +1,5 @@
 // The token file: whatever bytes it holds, loading never harms the process, saving what was
-// loaded succeeds and writes the file's canonical form, and loading that gives the same state.
+// loaded succeeds, and loading and saving that file again writes the very same bytes.
 // Works in a temporary directory of its own, removed when the fuzzer exits; in memory (/dev/shm)
 // where there is one, as every save waits for the disk.
 
@@ -12,6 +12,7 @@
 #include "connection/app.h"
 #include "connection/token_state.h"
 #include "fuzz_input.h"
+#include "platform/json_parse.h"
 
 namespace {
 
@@ -40,24 +41,25 @@ std::string readFile(const std::string& path) {
   return contents.str();
 }
 
+// Loads the token file at `path` into a fresh App and saves it there again; returns the bytes saved.
+std::string loadAndSave(const std::string& path) {
+  App app;
+  app.cfg.TokenFile = path;
+  (void)loadToken(app);
+  Status saved = saveToken(app);
+  fuzzCheck(saved.ok(), "what was loaded can be saved", saved.ok() ? "" : saved.error().text);
+  return readFile(path);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& path = tokenFile();
   writeFile(path, std::string_view(reinterpret_cast<const char*>(data), size));
-
-  App first;
-  first.cfg.TokenFile = path;
-  (void)loadToken(first);
-  std::string expected = encodeTokenFile(first.tok);
-  Status saved = saveToken(first);
-  fuzzCheck(saved.ok(), "what was loaded can be saved", saved.ok() ? "" : saved.error().text);
-  fuzzCheck(readFile(path) == expected, "the file holds the saved state", expected);
-
-  App second;
-  second.cfg.TokenFile = path;
-  Status loaded = loadToken(second);
-  fuzzCheck(loaded.ok(), "a saved file loads", loaded.ok() ? "" : loaded.error().text);
-  fuzzCheck(encodeTokenFile(second.tok) == expected, "a saved state loads as it was", expected);
+  std::string saved = loadAndSave(path);
+  auto document = parseJson(saved);
+  fuzzCheck(document.ok() && document.value().is_object() && document.value().get_object().size() == 5,
+            "a saved file is one object of five members", saved);
+  fuzzCheck(loadAndSave(path) == saved, "a saved file loads as it was saved", saved);
   return 0;
 }
