@@ -1,6 +1,7 @@
 // The JSON codec, parse → write → parse: the written text always parses again, to the same value
 // (numbers compared as the 64-bit floats the writer writes them as, infinities written as null,
-// invalid UTF-8 written as U+FFFD), and writing that value again gives the very same text.
+// invalid UTF-8 written as U+FFFD), and writing that value again gives the very same text (from
+// the second writing on where the first replaced invalid UTF-8 or wrote a negative zero).
 
 #include <cmath>
 
@@ -60,6 +61,23 @@ bool sameAfterWriting(const json::value& original, const json::value& written) {
   }
 }
 
+// A negative zero is written "-0", which reads back as the integer 0 (integers keep their kind):
+// the one number whose written text changes on the second writing.
+bool holdsNegativeZero(const json::value& v) {
+  if (v.is_double()) return v.get_double() == 0 && std::signbit(v.get_double());
+  if (v.is_array()) {
+    for (const auto& element : v.get_array()) {
+      if (holdsNegativeZero(element)) return true;
+    }
+  }
+  if (v.is_object()) {
+    for (const auto& member : v.get_object()) {
+      if (holdsNegativeZero(member.value())) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -70,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto again = parseJson(written);
   fuzzCheck(again.ok(), "the written text parses", written);
   fuzzCheck(sameAfterWriting(parsed.value(), again.value()), "the written value is the parsed one", written);
-  fuzzCheck(encodeJson(again.value()) == written || !validUTF8(text), "writing it again gives the same text",
-            written);
+  bool stableAtOnce = validUTF8(text) && !holdsNegativeZero(parsed.value());
+  fuzzCheck(encodeJson(again.value()) == written || !stableAtOnce, "writing it again gives the same text", written);
   auto third = parseJson(encodeJson(again.value()));
   fuzzCheck(third.ok() && encodeJson(third.value()) == encodeJson(again.value()),
             "the text is stable from the second writing on", written);

@@ -28,8 +28,10 @@ void agree(std::string_view text, std::size_t split) {
   if (stream) stream = parser.finish();
 
   if (hasRepeatedKeys(text)) return;
-  fuzzCheck(tree.ok() == stream.ok(), "both accept or both refuse",
-            tree.ok() ? "the stream: " + stream.error().text : "the tree: " + tree.error().text);
+  if (tree.ok() != stream.ok()) {
+    fuzzFailure("both accept or both refuse",
+                tree.ok() ? "the stream: " + stream.error().text : "the tree: " + tree.error().text);
+  }
   if (tree) fuzzCheck(encodeJson(fromTree) == encodeJson(streamed), "the same records", encodeJson(streamed));
 }
 

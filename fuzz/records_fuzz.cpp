@@ -23,8 +23,9 @@ void decodeEveryWay(std::string_view text, std::size_t split) {
   (void)decoder.write(text.substr(0, split));
   (void)decoder.write(text.substr(split));
   Status fed = decoder.finish();
-  fuzzCheck(decoded.ok() == fed.ok(), "pieces are decoded as the whole text",
-            decoded.ok() ? fed.error().text : decoded.error().text);
+  if (decoded.ok() != fed.ok()) {
+    fuzzFailure("pieces are decoded as the whole text", decoded.ok() ? fed.error().text : decoded.error().text);
+  }
   if (!decoded) return;
   std::string written = encodeJson(whole);
   fuzzCheck(encodeJson(pieces) == written, "pieces give the same record", written);
@@ -32,7 +33,13 @@ void decodeEveryWay(std::string_view text, std::size_t split) {
   T again;
   Status redecoded = decodeJsonText(written, again);
   fuzzCheck(redecoded.ok(), "a written record decodes", written);
-  fuzzCheck(encodeJson(again) == written, "a written record decodes to itself", written);
+  // An invalid byte is written as the escape \ufffd, a real U+FFFD as itself: text with invalid
+  // bytes is compared from the second writing on.
+  std::string rewritten = encodeJson(again);
+  if (validUTF8(text)) fuzzCheck(rewritten == written, "a written record decodes to itself", written);
+  T third;
+  fuzzCheck(decodeJsonText(rewritten, third).ok() && encodeJson(third) == rewritten,
+            "a rewritten record decodes to itself", rewritten);
 }
 
 }  // namespace
