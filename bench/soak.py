@@ -140,7 +140,8 @@ def report(minute, pid, tally, seconds):
     total = sum(counts.values())
     mix = " ".join(f"{k}={v}" for k, v in sorted(counts.items()))
     print(f"minute {minute:>3}: {total / seconds:7.0f} req/s ({mix}); errors {sum(errors.values())}"
-          f"{' ' + str(errors) if errors else ''}; VmRSS {rss / 1024:.1f} MiB, Private_Dirty {dirty / 1024:.1f} MiB",
+          f"{' ' + str(errors) if errors else ''}; "
+          f"VmRSS {rss / 1024:.1f} MiB, Private_Dirty {dirty / 1024:.1f} MiB",
           flush=True)
     return rss, dirty, sum(errors.values())
 

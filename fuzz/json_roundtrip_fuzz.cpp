@@ -89,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzCheck(again.ok(), "the written text parses", written);
   fuzzCheck(sameAfterWriting(parsed.value(), again.value()), "the written value is the parsed one", written);
   bool stableAtOnce = validUTF8(text) && !holdsNegativeZero(parsed.value());
-  fuzzCheck(encodeJson(again.value()) == written || !stableAtOnce, "writing it again gives the same text", written);
+  fuzzCheck(encodeJson(again.value()) == written || !stableAtOnce, "writing it again gives the same text",
+            written);
   auto third = parseJson(encodeJson(again.value()));
   fuzzCheck(third.ok() && encodeJson(third.value()) == encodeJson(again.value()),
             "the text is stable from the second writing on", written);

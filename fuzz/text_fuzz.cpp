@@ -29,7 +29,8 @@ bool isDate(std::string_view s) {
 void checkShortDate(std::string_view text) {
   std::string date = shortDate(text);
   if (date == text) return;
-  fuzzCheck(text.size() > 10 && date == text.substr(0, 10) && isDate(date), "shortDate gives the date part", date);
+  fuzzCheck(text.size() > 10 && date == text.substr(0, 10) && isDate(date), "shortDate gives the date part",
+            date);
 }
 
 }  // namespace

@@ -101,7 +101,8 @@ class TokenFileCrashTest(unittest.TestCase):
         with open(self.token_file, "rb") as f:
             raw = f.read()
         doc = json.loads(raw)  # a torn file fails here
-        self.assertEqual(set(doc), {"access_token", "refresh_token", "expires_at", "account_id", "account_name"})
+        self.assertEqual(set(doc), {"access_token", "refresh_token", "expires_at", "account_id",
+                                    "account_name"})
         self.assertEqual((doc["account_id"], doc["account_name"]), (ACCOUNT, "Fake Co"), raw)
         n = int(doc["access_token"].removeprefix("a-"))
         self.assertEqual(doc["refresh_token"], f"r-{n}", f"the tokens of two answers: {raw}")
