@@ -1,5 +1,6 @@
 // The token file: whatever bytes it holds, loading never harms the process, saving what was
-// loaded succeeds, and loading and saving that file again writes the very same bytes.
+// loaded succeeds, and loading and saving that file again writes the very same bytes (from the
+// second save on when the first replaced invalid UTF-8).
 // Works in a temporary directory of its own, removed when the fuzzer exits; in memory (/dev/shm)
 // where there is one, as every save waits for the disk.
 
@@ -61,6 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto document = parseJson(saved);
   fuzzCheck(document.ok() && document.value().is_object() && document.value().get_object().size() == 5,
             "a saved file is one object of five members", saved);
-  fuzzCheck(loadAndSave(path) == saved, "a saved file loads as it was saved", saved);
+  // An invalid byte is saved as the escape \ufffd, which then loads as a real U+FFFD and is saved
+  // as itself: such files are compared from the second save on.
+  std::string resaved = loadAndSave(path);
+  if (validUTF8(std::string_view(reinterpret_cast<const char*>(data), size))) {
+    fuzzCheck(resaved == saved, "a saved file loads as it was saved", saved);
+  }
+  fuzzCheck(loadAndSave(path) == resaved, "a saved file loads as it was saved the second time", resaved);
   return 0;
 }
