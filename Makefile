@@ -4,8 +4,9 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: deps build run demo test test-asan install package clean
+.PHONY: deps build run demo test test-asan test-tsan fuzz install package clean
 
 deps:
 	@scripts/install-deps
@@ -30,6 +31,18 @@ test-asan: deps
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
 
+# The whole suite, end-to-end tests included, against a ThreadSanitizer build.
+test-tsan: deps
+	@cmake --preset tsan $(CMAKE_FLAGS) >/dev/null
+	@cmake --build --preset tsan -j $(JOBS)
+	@ctest --preset tsan -j $(JOBS)
+
+# Every fuzz target of fuzz/ (built in the AddressSanitizer tree) for FUZZ_SECONDS each.
+fuzz: deps
+	@cmake --preset asan $(CMAKE_FLAGS) >/dev/null
+	@cmake --build --preset asan -j $(JOBS) --target fuzzers
+	@fuzz/run build-asan/fuzz $(FUZZ_SECONDS)
+
 # Both programs, the systemd user unit and the example env file under PREFIX (DESTDIR honoured).
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
@@ -39,4 +52,4 @@ package: build
 	@cd build && cpack --config CPackConfig.cmake
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-tsan
