@@ -1,8 +1,12 @@
-# The commands a newcomer needs: `make run` starts the server, `make test` runs every test.
+# The commands a newcomer needs: `make demo` shows the server at work against a fake Basecamp,
+# `make run` starts it for real, `make test` runs every test.
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: deps build run test test-asan clean
+.PHONY: deps build run demo test test-asan test-tsan fuzz install package clean
 
 deps:
 	@scripts/install-deps
@@ -14,6 +18,11 @@ build: deps
 run: build
 	exec build/quillmere-mcp
 
+# The server and a fake Basecamp with a sample account, connected; Ctrl-C stops both.
+# PORT=N chooses the server's port (default 3100).
+demo: build
+	@exec scripts/demo $(if $(PORT),--port $(PORT))
+
 test: build
 	@ctest --preset release -j $(JOBS)
 
@@ -22,5 +31,25 @@ test-asan: deps
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
 
+# The whole suite, end-to-end tests included, against a ThreadSanitizer build.
+test-tsan: deps
+	@cmake --preset tsan $(CMAKE_FLAGS) >/dev/null
+	@cmake --build --preset tsan -j $(JOBS)
+	@ctest --preset tsan -j $(JOBS)
+
+# Every fuzz target of fuzz/ (built in the AddressSanitizer tree) for FUZZ_SECONDS each.
+fuzz: deps
+	@cmake --preset asan $(CMAKE_FLAGS) >/dev/null
+	@cmake --build --preset asan -j $(JOBS) --target fuzzers
+	@fuzz/run build-asan/fuzz $(FUZZ_SECONDS)
+
+# Both programs, the systemd user unit and the example env file under PREFIX (DESTDIR honoured).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# A Debian package in build/package/, its dependencies computed by dpkg-shlibdeps.
+package: build
+	@cd build && cpack --config CPackConfig.cmake
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-tsan

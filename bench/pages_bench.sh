@@ -30,7 +30,8 @@ mkfifo "$tmp/in"
 $py "$root/bench/fake_pages.py" --max-seconds 900 <"$tmp/in" >"$tmp/fake.out" 2>"$tmp/fake.err" &
 fake_pid=$!
 exec 3>"$tmp/in"
-for _ in $(seq 200); do [ -s "$tmp/fake.out" ] && break; sleep 0.1; done
+# Building the 19.9 MiB page takes a few seconds, far more on a busy machine: wait up to 2 minutes.
+for _ in $(seq 1200); do [ -s "$tmp/fake.out" ] && break; sleep 0.1; done
 info=$(head -n1 "$tmp/fake.out")
 [ -n "$info" ] || { echo "the fake did not start:" >&2; cat "$tmp/fake.err" >&2; exit 1; }
 origin=$($py -c 'import json,sys; print(json.loads(sys.argv[1])["origin"])' "$info")

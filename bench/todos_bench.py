@@ -92,7 +92,10 @@ def main():
         port = benchlib.free_ports(1)[0]
         benchlib.write_token(os.path.join(work, "token.json"), ACCOUNT)
         srv = benchlib.Server(work, port, env={"MCP_API_KEY": KEY, "BASECAMP_API_ORIGIN": fb.origin,
-                                               "BASECAMP_AUTH_ORIGIN": fb.origin})
+                                               "BASECAMP_AUTH_ORIGIN": fb.origin,
+                                               # The fake has no rate limit; pacing 103 requests
+                                               # to 50 per 10 s would only add 20 s of waiting.
+                                               "BASECAMP_RATE_LIMIT": "0"})
         srv.start()
         try:
             conn = http.client.HTTPConnection("127.0.0.1", port, timeout=60)

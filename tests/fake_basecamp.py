@@ -42,7 +42,10 @@ path, query (dict of lists), headers (case-insensitive .get), body, form (dict o
 connection (the number of its TCP connection). fb.connections counts accepted connections.
 
 Authorization server (built in): GET /authorization/new redirects to `redirect_uri` with
-`code` = fb.auth_code and the same `state`; POST /authorization/token answers type=web_server
+`code` = fb.auth_code and the same `state`; with fb.approve_page = True (standalone:
+--approve-page) it answers instead, as Basecamp does, an HTML page naming fb.account_name with a
+form whose button ("Yes, I'll allow access") POSTs back to /authorization/new, and that POST
+redirects; POST /authorization/token answers type=web_server
 with access_token, refresh_token and expires_in (fb.expires_in) and type=refresh with a new
 access_token and expires_in; GET /authorization.json lists one bc3 account (fb.account_id,
 fb.account_name). With require_auth=True (standalone default) every other path needs an
@@ -54,11 +57,12 @@ set, to-do lists, to-dos, message board, messages and events, and lists it in
 stamp(hours_ago) gives a local RFC 3339 date-time with offset, day(offset) a YYYY-MM-DD date
 relative to today, add_sample(fb) the sample account of the standalone mode.
 
-Standalone: python3 fake_basecamp.py [--port N] [--sample] [--no-auth]; prints its origin as the
+Standalone: python3 fake_basecamp.py [--port N] [--sample] [--no-auth] [--approve-page]; prints its origin as the
 first line of stdout, then serves until killed.
 """
 
 import argparse
+import html
 import http.server
 import json
 import select
@@ -274,6 +278,7 @@ class FakeBasecamp:
         self.account_id = account_id
         self.account_name = "Fake Co"
         self.auth_code = "fake-auth-code"
+        self.approve_page = False
         self.expires_in = 1209600
         self.verbose = verbose
         self._lock = threading.Lock()
@@ -439,12 +444,26 @@ class FakeBasecamp:
 
     # Authorization server.
     def _authorize(self, req):
-        q = {k: v[0] for k, v in req.query.items()}
+        q = {k: v[0] for k, v in (req.form if req.method == "POST" else req.query).items()}
         if not q.get("redirect_uri"):
             return 400, {"error": "invalid_request"}, None
+        if self.approve_page and req.method != "POST":
+            return 200, self._approve_page(q).encode(), {"Content-Type": "text/html; charset=utf-8"}
         sep = "&" if "?" in q["redirect_uri"] else "?"
         back = urllib.parse.urlencode({"code": self.auth_code, "state": q.get("state", "")})
         return 302, b"", {"Location": q["redirect_uri"] + sep + back}
+
+    def _approve_page(self, q):
+        """The page a person sees at Basecamp before granting access; its button sends the
+        authorization request back as a form."""
+        fields = "".join(f'<input type="hidden" name="{html.escape(k)}" value="{html.escape(v)}">'
+                         for k, v in sorted(q.items()))
+        return ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Authorize access</title></head>"
+                f"<body><h1>{html.escape(self.account_name)}</h1>"
+                "<p>An app wants to read your Basecamp account.</p>"
+                f'<form method="post" action="/authorization/new">{fields}'
+                "<button type=\"submit\" name=\"approve\" value=\"yes\">Yes, I'll allow access</button>"
+                "</form></body></html>")
 
     def _token(self, req):
         form = {k: v[0] for k, v in req.form.items()}
@@ -690,8 +709,11 @@ def main(argv=None):
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--sample", action="store_true", help="serve a sample account")
     parser.add_argument("--no-auth", action="store_true", help="do not require a Bearer token")
+    parser.add_argument("--approve-page", action="store_true",
+                        help="show an approve button at /authorization/new instead of redirecting at once")
     args = parser.parse_args(argv)
     fb = FakeBasecamp(port=args.port, require_auth=not args.no_auth, verbose=True)
+    fb.approve_page = args.approve_page
     if args.sample:
         add_sample(fb)
     print(fb.origin, flush=True)

@@ -145,14 +145,20 @@ class Server:
             raise AssertionError("the server's sanitizers reported:\n" + report)
 
     def _sanitizer_report(self):
-        """What AddressSanitizer or UndefinedBehaviorSanitizer wrote, if anything (sanitizer builds only)."""
+        """What a sanitizer (Address, UndefinedBehavior, Leak or Thread) wrote, if anything
+        (sanitizer builds only)."""
         try:
             with open(self.log_path, "r", errors="replace") as f:
                 text = f.read()
         except OSError:
             return ""
-        markers = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
-        return text[-4000:] if any(m in text for m in markers) else ""
+        markers = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                   "WARNING: ThreadSanitizer", "ERROR: ThreadSanitizer")
+        found = [text.find(m) for m in markers if m in text]
+        if not found:
+            return ""
+        first = max(0, min(found) - 200)  # with a little of the log before it
+        return text[first:first + 6000]
 
     def __enter__(self):
         return self.start()

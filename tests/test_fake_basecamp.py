@@ -153,6 +153,25 @@ class AuthorizationTest(FakeTestCase):
                 self.assertEqual(self.fetch("/5550001/projects.json", headers={"Authorization": token})[0].status,
                                  status)
 
+    def test_approve_page_redirects_only_when_its_button_is_pressed(self):
+        self.fb.approve_page = True
+        self.fb.account_name = "R&D <Co>"
+        query = urllib.parse.urlencode({"client_id": "c", "redirect_uri": "http://127.0.0.1:9/cb", "state": "s2",
+                                        "type": "web_server"})
+        resp, page = self.fetch("/authorization/new?" + query)
+        self.assertEqual((resp.status, resp.getheader("Content-Type")), (200, "text/html; charset=utf-8"))
+        page = page.decode()
+        self.assertIn("<h1>R&amp;D &lt;Co&gt;</h1>", page)
+        self.assertIn('<form method="post" action="/authorization/new">', page)
+        for name, value in [("redirect_uri", "http://127.0.0.1:9/cb"), ("state", "s2"), ("client_id", "c")]:
+            self.assertIn(f'<input type="hidden" name="{name}" value="{value}">', page)
+        self.assertIn('<button type="submit" name="approve" value="yes">Yes, I\'ll allow access</button>', page)
+        form = urllib.parse.urlencode({"redirect_uri": "http://127.0.0.1:9/cb", "state": "s2", "approve": "yes"})
+        resp, _ = self.fetch("/authorization/new", "POST", form,
+                             {"Content-Type": "application/x-www-form-urlencoded"})
+        self.assertEqual((resp.status, resp.getheader("Location")),
+                         (302, "http://127.0.0.1:9/cb?code=fake-auth-code&state=s2"))
+
 
 class FixtureTest(FakeTestCase):
     def get(self, url):

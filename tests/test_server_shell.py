@@ -137,8 +137,8 @@ class RoutingTest(ServerTestCase):
                 self.assertTrue(lines[0].startswith(f"HTTP/1.1 {status} "), lines[0])
                 headers = {k.strip().lower(): v.strip() for k, _, v in (l.partition(":") for l in lines[1:])}
                 self.assertEqual(headers.get("content-type"), get.header("Content-Type"))
-                if "content-length" in headers:
-                    self.assertEqual(headers["content-length"], str(len(get.body)))
+                # The length of the body a GET gets (the health reply's time has a fixed width).
+                self.assertEqual(headers.get("content-length"), str(len(get.body)))
 
     def test_expect_100_continue_is_answered_before_the_body(self):
         body = b'{"jsonrpc":"2.0","id":"e","method":"ping"}'

@@ -12,10 +12,21 @@ import unittest
 from fake_basecamp import FakeBasecamp
 from harness import Server, read_bytes, write_token
 
-_old_mask = os.umask(0)
-os.umask(_old_mask)
-FILE_MODE = 0o600 & ~_old_mask
-DIR_MODE = 0o700 & ~_old_mask
+
+
+def current_umask():
+    """The creation mask the server inherits, read without setting it (os.umask can only read
+    by changing it)."""
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("Umask:"):
+                return int(line.split()[1], 8)
+    return 0o022
+
+
+_MASK = current_umask()
+FILE_MODE = 0o600 & ~_MASK
+DIR_MODE = 0o700 & ~_MASK
 
 
 def safe_json(text):
@@ -170,6 +181,15 @@ class SaveTest(unittest.TestCase):
         self.assertEqual(read_bytes(os.path.join(srv.workdir, "blocker")), b"a plain file")
 
     def test_concurrent_saves_leave_one_complete_file(self):
+        # Each code gets tokens of its own length, so that a file mixing two saves (a longer one
+        # partly overwritten by a shorter one, or two writes interleaved) cannot pass for one.
+        issued = {f"c{n}": (f"access-{n}-" + "a" * (n * 97), f"refresh-{n}-" + "r" * (n * 61)) for n in range(8)}
+
+        def token(req):
+            access, refresh = issued[req.form["code"][0]]
+            return 200, {"access_token": access, "refresh_token": refresh, "expires_in": 3600}, None
+
+        self.fb.set_handler("/authorization/token", token)
         srv = self.server().start()
         state = srv.oauth_start()
         replies = []
@@ -185,9 +205,7 @@ class SaveTest(unittest.TestCase):
         self.assertEqual(replies, [200] * 8)
         data = read_bytes(srv.token_file)
         saved = json.loads(data)
-        self.assertIn(saved["access_token"], {f"fake-access-{n}" for n in range(1, 9)})
-        n = saved["access_token"].rsplit("-", 1)[1]
-        self.assertEqual(saved["refresh_token"], f"fake-refresh-{n}")
+        self.assertIn((saved["access_token"], saved["refresh_token"]), set(issued.values()))
         self.assertEqual(data, token_file_bytes(saved["access_token"], saved["refresh_token"],
                                                 saved["expires_at"], 5550001, "Fake Co"))
         self.assertEqual(os.listdir(os.path.dirname(srv.token_file)), ["token.json"])

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "basecamp/retry_policy.h"
-#include "connection/token_state.h"
 #include "connection/valid_token.h"
 #include "platform/http_client.h"
 #include "platform/json_record_stream.h"
@@ -75,7 +74,7 @@ Result<HttpResponse> sendToAPI(App& app, const Context& context, const std::stri
 // One document: decoded into the target while it streams in when the answer is a success, an
 // excerpt of the body kept (for the error) otherwise.
 struct DocumentReader {
-  explicit DocumentReader(const json_detail::Slot& target) : decoder(target, JsonInput::kStream) {}
+  explicit DocumentReader(const JsonTarget& target) : decoder(target, JsonInput::kStream) {}
 
   bool consume(const HttpResponseHead& head, std::string_view chunk) {
     if (!isSuccess(head)) {
@@ -101,7 +100,7 @@ struct DocumentReader {
 // One page: its elements decoded as they stream in when the answer is a success, the body kept
 // as text (for the error) otherwise. Reading stops quietly at the page size limit.
 struct PageReader {
-  explicit PageReader(const json_detail::Slot& list) : parser(list) {}
+  explicit PageReader(const JsonTarget& list) : parser(list) {}
 
   bool consume(const HttpResponseHead& head, std::string_view chunk) {
     chunk = chunk.substr(0, kPageSizeLimit - bytesRead);
@@ -124,11 +123,7 @@ struct PageReader {
 
 }  // namespace
 
-std::string accountURL(const App& app, std::string_view path) {
-  return fmt::format("{}/{}{}", app.cfg.APIOrigin, accountID(app), path);
-}
-
-Status fetchDocument(App& app, const Context& context, const std::string& url, const json_detail::Slot& target) {
+Status fetchDocument(App& app, const Context& context, const std::string& url, const JsonTarget& target) {
   std::unique_ptr<DocumentReader> reader;
   auto sent = sendToAPI(app, context, url, [&](const HttpRequest& request) {
     reader = std::make_unique<DocumentReader>(target);
@@ -145,7 +140,7 @@ Status fetchDocument(App& app, const Context& context, const std::string& url, c
 }
 
 Status fetchPages(App& app, const Context& context, const std::string& url, std::int64_t pageLimit,
-                  const json_detail::Slot& list) {
+                  const JsonTarget& list) {
   std::string next = url;
   for (std::int64_t pages = 0; !next.empty() && pages < pageLimit; ++pages) {
     std::unique_ptr<PageReader> reader;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "basecamp/addresses.h"
 #include "connection/app.h"
 #include "platform/context.h"
 #include "platform/json_decode.h"
@@ -21,24 +22,21 @@ inline constexpr std::size_t kErrorExcerptLimit = 8192;
 // At most this much of each page's body is read; a longer page then fails to decode.
 inline constexpr std::size_t kPageSizeLimit = 20 * 1024 * 1024;
 
-// The account-relative address: API origin, "/", account ID, path.
-std::string accountURL(const App& app, std::string_view path);
-
 // Fetches one document and decodes it, while it streams in, into the record `target` designates.
 // Whatever follows the document's JSON value is ignored.
-Status fetchDocument(App& app, const Context& context, const std::string& url, const json_detail::Slot& target);
+Status fetchDocument(App& app, const Context& context, const std::string& url, const JsonTarget& target);
 
 // Fetches up to `pageLimit` pages and appends every element of every page, decoded as it streams
 // in, to the list that `list` designates.
 Status fetchPages(App& app, const Context& context, const std::string& url, std::int64_t pageLimit,
-                  const json_detail::Slot& list);
+                  const JsonTarget& list);
 
 // The address of the next page in a Link header value, or "".
 std::string parseNext(std::string_view linkHeader);
 
 template <class T>
 Status getAbsolute(App& app, const Context& context, const std::string& url, T& target) {
-  return fetchDocument(app, context, url, json_detail::slotFor(target));
+  return fetchDocument(app, context, url, JsonTarget(target));
 }
 
 template <class T>
@@ -52,7 +50,7 @@ template <class T>
 Status getAllAbsolute(App& app, const Context& context, const std::string& url, std::vector<T>& target,
                       std::int64_t pageLimit) {
   std::vector<T> collected;
-  Status fetched = fetchPages(app, context, url, pageLimit, json_detail::slotFor(collected));
+  Status fetched = fetchPages(app, context, url, pageLimit, JsonTarget(collected));
   if (!fetched) return fetched;
   if (!collected.empty()) target = std::move(collected);
   return {};
@@ -64,7 +62,7 @@ template <class T>
 Status appendAllAbsolute(App& app, const Context& context, const std::string& url, std::vector<T>& target,
                          std::int64_t pageLimit) {
   std::size_t before = target.size();
-  Status fetched = fetchPages(app, context, url, pageLimit, json_detail::slotFor(target));
+  Status fetched = fetchPages(app, context, url, pageLimit, JsonTarget(target));
   if (!fetched) target.resize(before);
   return fetched;
 }

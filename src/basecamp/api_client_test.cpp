@@ -6,6 +6,7 @@
 
 #include "basecamp/records.h"
 #include "platform/fake_http_client.h"
+#include "platform/scratch_dir.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ class ApiClientTest : public ::testing::Test {
   void SetUp() override {
     app.cfg.APIOrigin = "https://api";
     app.cfg.UserAgent = "Tester (t@example.com)";
-    app.cfg.TokenFile = (std::filesystem::temp_directory_path() / "quillmere-api-client-test.json").string();
+    app.cfg.TokenFile = (scratch.path() / "token.json").string();
     app.tokens.set(TokenState{"tok", "", 0, 42, "Acme"});
     app.http = http;
   }
@@ -75,6 +76,7 @@ class ApiClientTest : public ::testing::Test {
   }
   static HttpHeader next(const std::string& url) { return {"Link", "<" + url + ">; rel=\"next\""}; }
 
+  ScratchDir scratch;
   std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
   App app;
 };

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "connection/token_state.h"
+#include "platform/html_escape.h"
 #include "platform/http_fetch.h"
 #include "platform/json_decode.h"
 #include "platform/query.h"
@@ -56,29 +57,13 @@ Result<TokenAnswer> requestTokens(App& app, const Context& context,
                       {{"Content-Type", "application/x-www-form-urlencoded"}}, encodeForm(std::move(form))};
   auto answer = fetch(*app.http, context, request, kTokenAnswerLimit, kRefusalReadLimit);
   if (!answer) return answer.error();
-  if (!answer.value().success()) {
+  if (!isSuccess(answer.value().head)) {
     return makeError(std::string(refusalPrefix) + std::string(utf8Prefix(answer.value().body, kRefusalExcerptLimit)));
   }
   if (answer.value().bodyError) return *answer.value().bodyError;
   TokenAnswer tokens;
   if (Status decoded = decodeJsonText(answer.value().body, tokens); !decoded) return decoded.error();
   return tokens;
-}
-
-std::string escapeHTML(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '\'': out += "&#39;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&#34;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 const AccountEntry* chooseAccount(const std::vector<AccountEntry>& accounts) {

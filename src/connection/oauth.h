@@ -51,6 +51,3 @@ Result<TokenAnswer> requestTokens(App& app, const Context& context,
 // The account to use: the first Basecamp 3 account (by product or API address), else the first
 // account; none (nullptr) when the list is empty or the choice has no ID.
 const AccountEntry* chooseAccount(const std::vector<AccountEntry>& accounts);
-
-// Escapes &, ', <, > and " for an HTML page.
-std::string escapeHTML(std::string_view text);

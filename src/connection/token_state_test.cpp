@@ -8,6 +8,7 @@
 
 #include "connection/app.h"
 #include "connection/oauth.h"
+#include "platform/scratch_dir.h"
 
 namespace {
 
@@ -18,17 +19,18 @@ TEST(TokenFile, Layout) {
 }
 
 TEST(TokenFile, SaveCreatesPrivateDirectoryAndFileAndLoadsBack) {
-  auto root = std::filesystem::temp_directory_path() / "quillmere-token-state-test";
-  std::filesystem::remove_all(root);
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  auto root = scratch.path();
   App app;
   app.cfg.TokenFile = (root / "a" / "b" / "token.json").string();
-  ::umask(022);
+  const mode_t mask = currentUmask();
   setToken(app, "tok", "ref", 99, 5, "R&D");
   struct stat info {};
   ASSERT_EQ(::stat(app.cfg.TokenFile.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(info.st_mode & 0777, 0600u & ~mask);
   ASSERT_EQ(::stat((root / "a").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(info.st_mode & 0777, 0700u & ~mask);
   EXPECT_FALSE(std::filesystem::exists(app.cfg.TokenFile + ".tmp"));
 
   App loaded;
@@ -36,11 +38,12 @@ TEST(TokenFile, SaveCreatesPrivateDirectoryAndFileAndLoadsBack) {
   ASSERT_TRUE(loadToken(loaded).ok());
   EXPECT_EQ(loaded.tokens.get().AccountName, "R&D");
   EXPECT_EQ(loaded.tokens.get().ExpiresAt, 99);
-  std::filesystem::remove_all(root);
 }
 
 TEST(TokenFile, LoadKeepsWhatItCan) {
-  auto path = std::filesystem::temp_directory_path() / "quillmere-token-load-test.json";
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  auto path = scratch.path() / "token.json";
   struct Case {
     const char* name;
     const char* contents;
@@ -61,7 +64,6 @@ TEST(TokenFile, LoadKeepsWhatItCan) {
     EXPECT_EQ(loadToken(app).ok(), c.ok) << c.name;
     EXPECT_EQ(app.tokens.encode(), encodeTokenFile(c.expected)) << c.name;
   }
-  std::filesystem::remove(path);
 }
 
 TEST(OAuth, AccountChoice) {
@@ -83,7 +85,5 @@ TEST(OAuth, AccountChoice) {
     EXPECT_EQ(account ? account->ID : 0, c.chosen) << c.name;
   }
 }
-
-TEST(OAuth, EscapeHTML) { EXPECT_EQ(escapeHTML(R"(<a href="x">R&D's</a>)"), "&lt;a href=&#34;x&#34;&gt;R&amp;D&#39;s&lt;/a&gt;"); }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "connection/token_state.h"
 #include "platform/fake_http_client.h"
+#include "platform/scratch_dir.h"
 
 namespace {
 
@@ -18,17 +19,14 @@ const std::string kTokenEndpoint = "https://auth/authorization/token";
 class ValidTokenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("quillmere-valid-token-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir);
+    ASSERT_FALSE(scratch.path().empty());
     app.cfg.AuthOrigin = "https://auth";
     app.cfg.BasecampClientID = "id";
     app.cfg.BasecampSecret = "secret";
-    app.cfg.TokenFile = (dir / "token.json").string();
+    app.cfg.TokenFile = (scratch.path() / "token.json").string();
     app.http = http;
     app.clock = &clock;
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
 
   void connect(std::int64_t expiresAt, std::string refreshToken = "refresh") {
     app.tokens.set(TokenState{"old", std::move(refreshToken), expiresAt, 42, "Acme"});
@@ -40,7 +38,7 @@ class ValidTokenTest : public ::testing::Test {
     return s.str();
   }
 
-  std::filesystem::path dir;
+  ScratchDir scratch;
   FixedClock clock = FixedClock::atUnixSeconds(kNow);
   std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
   App app;

@@ -65,7 +65,7 @@ const std::string& toolsListResult() {
     JsonWriter w;
     w.beginObject();
     w.key("tools");
-    json_detail::writeValue(w, tools());
+    writeJsonValue(w, tools());
     w.endObject();
     return w.take();
   }();

@@ -3,6 +3,7 @@
 #include "mcp/catalogue.h"
 #include "mcp/dispatch.h"
 #include "mcp/rpc.h"
+#include "platform/ascii.h"
 #include "platform/query.h"
 #include "platform/secure.h"
 #include "platform/unicode.h"
@@ -15,12 +16,6 @@ constexpr std::string_view kInitializeResult =
     R"("serverInfo":{"name":"quillmere-readonly","version":"1.0.0"}})";
 constexpr std::string_view kDescription =
     R"({"endpoint":"/mcp","name":"quillmere-readonly","transport":"streamable-http"})";
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return out;
-}
 
 struct Origin {
   std::string scheme;
@@ -35,14 +30,14 @@ struct Origin {
 std::optional<Origin> parseOrigin(std::string_view url) {
   std::size_t separator = url.find("://");
   if (separator == std::string_view::npos || separator == 0) return std::nullopt;
-  Origin origin{lower(url.substr(0, separator)), "", ""};
+  Origin origin{toLowerAscii(url.substr(0, separator)), "", ""};
   std::string_view authority = url.substr(separator + 3);
   authority = authority.substr(0, authority.find_first_of("/?#"));
   if (authority.find('@') != std::string_view::npos) return std::nullopt;
   std::size_t hostEnd = authority.starts_with('[') ? authority.find(']') + 1 : authority.rfind(':');
   if (hostEnd == 0) return std::nullopt;  // an unclosed "["
   if (hostEnd > authority.size()) hostEnd = authority.size();
-  origin.host = lower(authority.substr(0, hostEnd));
+  origin.host = toLowerAscii(authority.substr(0, hostEnd));
   std::string_view port = authority.substr(hostEnd);
   if (!port.empty()) {
     if (port.front() != ':' || port.find_first_not_of("0123456789", 1) != std::string_view::npos) return std::nullopt;
@@ -61,14 +56,14 @@ bool isLoopbackOrigin(const Origin& origin) {
 
 bool acceptsEventStream(const Request& request) {
   for (const auto& [name, value] : request.headers) {
-    if (lower(name) != "accept") continue;
+    if (!equalsIgnoringCase(name, "accept")) continue;
     std::string_view rest = value;
     while (!rest.empty()) {
       std::size_t comma = rest.find(',');
       std::string_view range = rest.substr(0, comma);
       rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
       range = trimSpace(range.substr(0, range.find(';')));
-      if (lower(range) == "text/event-stream") return true;
+      if (equalsIgnoringCase(range, "text/event-stream")) return true;
     }
   }
   return false;
@@ -137,7 +132,7 @@ bool authMCP(const Config& cfg, const Request& request) {
 bool originAllowed(const Config& cfg, const Request& request) {
   bool present = false;
   for (const auto& [name, value] : request.headers) {
-    if (lower(name) == "origin") present = true;
+    if (equalsIgnoringCase(name, "origin")) present = true;
   }
   if (!present) return true;
   auto origin = parseOrigin(request.header("Origin"));

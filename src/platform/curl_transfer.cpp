@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "platform/ascii.h"
+
 namespace curl_internal {
 namespace {
 
@@ -23,8 +25,7 @@ bool isToken(std::string_view s) {
   constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
   if (s.empty()) return false;
   for (char c : s) {
-    bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!alnum && kSymbols.find(c) == std::string_view::npos) return false;
+    if (!isAsciiAlnum(c) && kSymbols.find(c) == std::string_view::npos) return false;
   }
   return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // An in-memory HttpClient for unit tests: answers from a script keyed by URL and records every
-// request it was asked to send.
+// request it sent. Cancellation works as with the libcurl client: a context cancelled before the
+// request sends nothing and fails with "METHOD URL: request cancelled"; one cancelled while the
+// body arrives ends the reading with that error as the answer's bodyError.
 
 #include <map>
 #include <mutex>
@@ -22,7 +24,8 @@ class FakeHttpClient : public HttpClient {
   void fail(const std::string& url, std::string error) { failures_[url] = std::move(error); }
   const std::vector<HttpRequest>& sent() const { return sent_; }
 
-  Result<HttpResponse> send(const Context&, const HttpRequest& request, const BodySink& sink) override {
+  Result<HttpResponse> send(const Context& context, const HttpRequest& request, const BodySink& sink) override {
+    if (context.cancelled()) return cancelled(request);
     std::lock_guard lock(mu_);
     sent_.push_back(request);
     if (auto failure = failures_.find(request.url); failure != failures_.end()) {
@@ -36,12 +39,20 @@ class FakeHttpClient : public HttpClient {
     response.head.headers = a.headers;
     // Deliver the body in small pieces, as a network would.
     for (std::size_t at = 0; at < a.body.size(); at += 7) {
+      if (context.cancelled()) {
+        response.bodyError = cancelled(request);
+        break;
+      }
       if (!sink(response.head, std::string_view(a.body).substr(at, 7))) break;
     }
     return response;
   }
 
  private:
+  static Error cancelled(const HttpRequest& request) {
+    return makeError(request.method + " " + request.url + ": request cancelled");
+  }
+
   std::mutex mu_;
   std::map<std::string, Answer> answers_;
   std::map<std::string, std::string> failures_;

@@ -1,18 +1,5 @@
 #include "platform/http_client.h"
 
-#include <algorithm>
-
-namespace {
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
-
 std::string HttpResponseHead::header(std::string_view name) const {
   for (const HttpHeader& h : headers) {
     if (equalsIgnoringCase(h.name, name)) return h.value;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"  // equalsIgnoringCase, for header names
 #include "platform/context.h"
 #include "platform/result.h"
 
@@ -65,6 +66,3 @@ inline bool isSuccess(const HttpResponseHead& head) { return head.status >= 200 
 
 // The standard reason phrase of a status code ("Not Found" for 404); "" for unknown codes.
 std::string_view standardReasonPhrase(int status);
-
-// ASCII letters compared without regard to case, as header names are.
-bool equalsIgnoringCase(std::string_view a, std::string_view b);

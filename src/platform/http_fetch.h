@@ -12,7 +12,6 @@ struct FetchedAnswer {
   HttpResponseHead head;
   std::string body;                 // at most `limit` bytes
   std::optional<Error> bodyError;   // reading the body failed after the head arrived
-  bool success() const { return isSuccess(head); }
 };
 
 // Fails only when no answer arrived. Bytes beyond `limit` (`refusalLimit` for an answer outside

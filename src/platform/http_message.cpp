@@ -1,16 +1,10 @@
 #include "platform/http_message.h"
 
-#include <strings.h>
-
-namespace {
-bool sameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-}  // namespace
+#include "platform/ascii.h"
 
 std::string_view findHeader(const HeaderList& headers, std::string_view name) {
   for (const auto& [key, value] : headers) {
-    if (sameName(key, name)) return value;
+    if (equalsIgnoringCase(key, name)) return value;
   }
   return {};
 }
@@ -22,7 +16,7 @@ Result<std::string> Request::readBody() const {
 
 void Response::setHeader(std::string_view name, std::string value) {
   for (auto it = headers.begin(); it != headers.end();) {
-    if (sameName(it->first, name)) it = headers.erase(it);
+    if (equalsIgnoringCase(it->first, name)) it = headers.erase(it);
     else ++it;
   }
   headers.emplace_back(std::string(name), std::move(value));

@@ -28,6 +28,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/unicode.h"
 
 // Options a record may pass as a field's third argument.
@@ -76,7 +77,7 @@ class FieldFinder {
   template <class T>
   void operator()(std::string_view fieldKey, T& field, FieldOption = FieldOption::kNone) {
     if (found_.kind != Slot::kSkip) return;
-    bool same = exact_ ? fieldKey == key_ : asciiKey_ ? asciiEqualFold(fieldKey, key_) : equalFold(fieldKey, key_);
+    bool same = exact_ ? fieldKey == key_ : asciiKey_ ? equalsIgnoringCase(fieldKey, key_) : equalFold(fieldKey, key_);
     if (same) found_ = slotFor(field, fieldKey);
   }
   Slot found() const { return found_; }
@@ -140,3 +141,18 @@ Slot slotFor(T& target, std::string_view key) {
 }
 
 }  // namespace json_detail
+
+// Where a decoder puts what it reads: a record, a list or any other field type, held without its
+// type so that code which is not a template (a fetch, a stream parser) can fill any of them.
+// `target` must outlive the decoding.
+class JsonTarget {
+ public:
+  template <class T>
+    requires(!std::is_same_v<std::remove_cv_t<T>, JsonTarget>)
+  explicit JsonTarget(T& target) : slot_(json_detail::slotFor(target)) {}
+
+  const json_detail::Slot& slot() const { return slot_; }
+
+ private:
+  json_detail::Slot slot_;
+};

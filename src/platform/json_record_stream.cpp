@@ -5,7 +5,6 @@
 
 using json_detail::JsonFeed;
 using json_detail::RecordHandler;
-using json_detail::Slot;
 
 namespace {
 
@@ -19,11 +18,11 @@ Status outcome(JsonFeed<RecordHandler>& feed) {
 }  // namespace
 
 struct RecordDecoder::Impl {
-  Impl(Slot target, JsonInput input) : feed(input, target, false) {}
+  Impl(const JsonTarget& target, JsonInput input) : feed(input, target.slot(), false) {}
   JsonFeed<RecordHandler> feed;
 };
 
-RecordDecoder::RecordDecoder(Slot target, JsonInput input) : impl_(std::make_unique<Impl>(target, input)) {}
+RecordDecoder::RecordDecoder(JsonTarget target, JsonInput input) : impl_(std::make_unique<Impl>(target, input)) {}
 RecordDecoder::~RecordDecoder() = default;
 
 Status RecordDecoder::write(std::string_view piece) {
@@ -42,11 +41,11 @@ Status RecordDecoder::finish() {
 bool RecordDecoder::malformed() const { return bool(impl_->feed.error()); }
 
 struct RecordArrayStreamParser::Impl {
-  explicit Impl(Slot list) : feed(JsonInput::kExact, list, true) {}
+  explicit Impl(const JsonTarget& list) : feed(JsonInput::kExact, list.slot(), true) {}
   JsonFeed<RecordHandler> feed;
 };
 
-RecordArrayStreamParser::RecordArrayStreamParser(Slot list) : impl_(std::make_unique<Impl>(list)) {}
+RecordArrayStreamParser::RecordArrayStreamParser(JsonTarget list) : impl_(std::make_unique<Impl>(list)) {}
 RecordArrayStreamParser::~RecordArrayStreamParser() = default;
 
 Status RecordArrayStreamParser::write(std::string_view piece) {

@@ -26,8 +26,8 @@
 class RecordDecoder {
  public:
   template <class T>
-  RecordDecoder(T& target, JsonInput input) : RecordDecoder(json_detail::slotFor(target), input) {}
-  RecordDecoder(json_detail::Slot target, JsonInput input);
+  RecordDecoder(T& target, JsonInput input) : RecordDecoder(JsonTarget(target), input) {}
+  RecordDecoder(JsonTarget target, JsonInput input);
   ~RecordDecoder();
   RecordDecoder(const RecordDecoder&) = delete;
   RecordDecoder& operator=(const RecordDecoder&) = delete;
@@ -53,8 +53,9 @@ class RecordDecoder {
 class RecordArrayStreamParser {
  public:
   template <class T>
-  explicit RecordArrayStreamParser(std::vector<T>& target) : RecordArrayStreamParser(json_detail::slotFor(target)) {}
-  explicit RecordArrayStreamParser(json_detail::Slot list);
+  explicit RecordArrayStreamParser(std::vector<T>& target) : RecordArrayStreamParser(JsonTarget(target)) {}
+  // `list` designates a std::vector.
+  explicit RecordArrayStreamParser(JsonTarget list);
   ~RecordArrayStreamParser();
   RecordArrayStreamParser(const RecordArrayStreamParser&) = delete;
   RecordArrayStreamParser& operator=(const RecordArrayStreamParser&) = delete;

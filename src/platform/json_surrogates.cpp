@@ -1,26 +1,21 @@
 #include "platform/json_surrogates.h"
 
+#include "platform/hex.h"
+
 namespace json_detail {
 
 namespace {
 
 constexpr std::size_t kEscapeSize = 6;  // \uXXXX
-constexpr int kNotHex = -1;
+constexpr int kNotHex = -1;  // what hexDigitValue says of any other character
 constexpr int kCut = -2;
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return kNotHex;
-}
 
 // The code unit of the four hex digits at `at`, kNotHex, or kCut when the text ends first.
 int codeUnit(std::string_view text, std::size_t at) {
   if (text.size() - at < 4) return kCut;
   int unit = 0;
   for (std::size_t i = at; i < at + 4; ++i) {
-    int digit = hexDigit(text[i]);
+    int digit = hexDigitValue(text[i]);
     if (digit == kNotHex) return kNotHex;
     unit = unit * 16 + digit;
   }
@@ -37,8 +32,8 @@ Follows lowSurrogateAt(std::string_view text, std::size_t at) {
     bool fits = i == 0   ? c == '\\'
                 : i == 1 ? c == 'u'
                 : i == 2 ? c == 'd' || c == 'D'
-                : i == 3 ? hexDigit(c) >= 0xC
-                         : hexDigit(c) != kNotHex;
+                : i == 3 ? hexDigitValue(c) >= 0xC
+                         : hexDigitValue(c) != kNotHex;
     if (!fits) return Follows::kNo;
   }
   return available == kEscapeSize ? Follows::kYes : Follows::kCut;

@@ -4,39 +4,17 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/hex.h"
+#include "platform/utf8.h"
+
 namespace json = boost::json;
 
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
-
 void appendUnicodeEscape(std::string& out, unsigned code) {
   out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
-}
-
-// Length of the valid UTF-8 sequence starting at s[i], or 0 when the byte there does not begin one.
-std::size_t validSequenceLength(std::string_view s, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b0 = byte(i);
-  std::size_t left = s.size() - i;
-  auto continuation = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
-  if (b0 >= 0xC2 && b0 <= 0xDF) return (left >= 2 && continuation(i + 1)) ? 2 : 0;
-  if (b0 >= 0xE0 && b0 <= 0xEF) {
-    if (left < 3 || !continuation(i + 1) || !continuation(i + 2)) return 0;
-    unsigned char b1 = byte(i + 1);
-    if (b0 == 0xE0 && b1 < 0xA0) return 0;  // over-long
-    if (b0 == 0xED && b1 >= 0xA0) return 0; // surrogate
-    return 3;
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4) {
-    if (left < 4 || !continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3)) return 0;
-    unsigned char b1 = byte(i + 1);
-    if (b0 == 0xF0 && b1 < 0x90) return 0;  // over-long
-    if (b0 == 0xF4 && b1 >= 0x90) return 0; // beyond U+10FFFF
-    return 4;
-  }
-  return 0;
+  appendHexByte(out, static_cast<unsigned char>(code >> 8), kLowerHexDigits);
+  appendHexByte(out, static_cast<unsigned char>(code & 0xFF), kLowerHexDigits);
 }
 
 bool needsEscape(unsigned char c) {
@@ -59,20 +37,15 @@ void appendEscaped(std::string& out, std::string_view s, std::size_t& i) {
     ++i;
     return;
   }
-  std::size_t length = validSequenceLength(s, i);
-  if (length == 0) {
+  Utf8Char character = decodeUtf8(s, i);
+  if (!character.valid) {
     out += "\\ufffd";
-    ++i;
-    return;
-  }
-  // U+2028 and U+2029 (E2 80 A8/A9) end lines in some JavaScript parsers.
-  if (length == 3 && c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-      (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xA8) {
-    appendUnicodeEscape(out, 0x2028 + (static_cast<unsigned char>(s[i + 2]) - 0xA8));
+  } else if (character.code == 0x2028 || character.code == 0x2029) {
+    appendUnicodeEscape(out, character.code);  // they end lines in some JavaScript parsers
   } else {
-    out.append(s.data() + i, length);
+    out.append(s.data() + i, character.length);
   }
-  i += length;
+  i += character.length;
 }
 
 }  // namespace

@@ -128,10 +128,16 @@ void writeValue(JsonWriter& w, const T& record) {
 
 }  // namespace json_detail
 
+// Writes a record, list, string, number or untyped value where the writer stands.
+template <class T>
+void writeJsonValue(JsonWriter& w, const T& value) {
+  json_detail::writeValue(w, value);
+}
+
 // Encodes a record, list, string, number or untyped value as compact JSON text.
 template <class T>
 std::string encodeJson(const T& value) {
   JsonWriter w;
-  json_detail::writeValue(w, value);
+  writeJsonValue(w, value);
   return w.take();
 }

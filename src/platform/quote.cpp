@@ -1,9 +1,10 @@
 #include "platform/quote.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <fmt/format.h>
+
+#include "platform/utf8.h"
 
 namespace {
 
@@ -43,23 +44,20 @@ void appendEscape(std::string& out, UChar32 c) {
 
 std::string quote(std::string_view text) {
   std::string out = "\"";
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  auto length = static_cast<int32_t>(text.size());
-  for (int32_t i = 0; i < length;) {
-    int32_t start = i;
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) {
-      out += fmt::format("\\x{:02x}", bytes[start]);
-      i = start + 1;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char character = decodeUtf8(text, i);
+    const auto c = static_cast<UChar32>(character.code);
+    if (!character.valid) {
+      out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[i]));
     } else if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
     } else if (printable(c)) {
-      out.append(text.data() + start, static_cast<std::size_t>(i - start));
+      out.append(text.data() + i, character.length);
     } else {
       appendEscape(out, c);
     }
+    i += character.length;
   }
   return out + "\"";
 }

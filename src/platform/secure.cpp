@@ -5,18 +5,16 @@
 
 #include <vector>
 
+#include "platform/hex.h"
+
 Result<std::string> randomHex(std::size_t n) {
   std::vector<unsigned char> bytes(n);
   if (RAND_bytes(bytes.data(), static_cast<int>(n)) != 1) {
     return makeError("the random source cannot deliver");
   }
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(2 * n);
-  for (unsigned char b : bytes) {
-    out += kHex[b >> 4];
-    out += kHex[b & 0xF];
-  }
+  for (unsigned char b : bytes) appendHexByte(out, b, kLowerHexDigits);
   return out;
 }
 

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "platform/ascii.h"
+#include "platform/hex.h"
+#include "platform/html_escape.h"
+#include "platform/percent_encoding.h"
 #include "platform/query.h"
 #include "platform/quote.h"
 #include "platform/secure.h"
@@ -20,6 +26,74 @@ TEST(Query, FirstValue) {
 TEST(Query, FormEncodingSortsKeys) {
   EXPECT_EQ(encodeForm({{"type", "web server"}, {"client_id", "a/b"}, {"state", "~x"}}),
             "client_id=a%2Fb&state=~x&type=web+server");
+}
+
+TEST(Query, ComponentEscape) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"unreserved stay", "aZ09-._~", "aZ09-._~"},
+      {"blank is a plus", "a b", "a+b"},
+      {"plus is escaped", "a+b", "a%2Bb"},
+      {"timestamp colons", "2024-03-05T07:08:09Z", "2024-03-05T07%3A08%3A09Z"},
+      {"upper-case hex digits", "\x01\xff/", "%01%FF%2F"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(escapeQueryComponent(c.text), c.expected) << c.name;
+}
+
+TEST(PercentEncoding, Encode) {
+  EXPECT_EQ(percentEncode("a b/\x7f", [](unsigned char c) { return isUnreserved(c); }), "a%20b%2F%7F");
+  EXPECT_EQ(percentEncode("a\nb", [](unsigned char c) { return c >= 0x20; }), "a%0Ab");
+  EXPECT_EQ(percentEncode("", [](unsigned char) { return false; }), "");
+}
+
+TEST(PercentEncoding, Decode) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* path;                 // percentDecodePath
+    std::optional<std::string> form;  // percentDecodeForm
+  };
+  const Case cases[] = {
+      {"plain", "abc", "abc", "abc"},
+      {"escapes of either case", "%41%2f%2F", "A//", "A//"},
+      {"plus", "a+b", "a+b", "a b"},
+      {"lone percent", "100%", "100%", std::nullopt},
+      {"percent before one digit", "%4", "%4", std::nullopt},
+      {"percent before non-hex", "%zz1", "%zz1", std::nullopt},
+      {"escaped percent", "%2541", "%41", "%41"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(percentDecodePath(c.text), c.path) << c.name;
+    EXPECT_EQ(percentDecodeForm(c.text), c.form) << c.name;
+  }
+}
+
+TEST(Ascii, CaseAndClasses) {
+  EXPECT_EQ(toLowerAscii("Content-TYPE \xC3\x89"), "content-type \xC3\x89");
+  EXPECT_TRUE(equalsIgnoringCase("Content-Type", "content-type"));
+  EXPECT_FALSE(equalsIgnoringCase("Content-Type", "content-typ"));
+  EXPECT_FALSE(equalsIgnoringCase("\xC3\x89", "\xC3\xA9"));  // only ASCII letters fold
+  EXPECT_FALSE(equalsIgnoringCase("[", "{"));                   // 0x5B and 0x7B differ by 32 too
+  EXPECT_TRUE(isAsciiAlnum('z') && isAsciiAlnum('0') && !isAsciiAlnum('-') && !isAsciiAlpha('5'));
+}
+
+TEST(Hex, DigitsBothWays) {
+  std::string out;
+  appendHexByte(out, 0xAB);
+  appendHexByte(out, 0x0F, kUpperHexDigits);
+  EXPECT_EQ(out, "ab0F");
+  EXPECT_EQ(hexDigitValue('f'), 15);
+  EXPECT_EQ(hexDigitValue('F'), 15);
+  EXPECT_EQ(hexDigitValue('9'), 9);
+  EXPECT_EQ(hexDigitValue('g'), -1);
+}
+
+TEST(HtmlEscape, EscapesMarkupCharacters) {
+  EXPECT_EQ(escapeHTML(R"(<a href="x">R&D's</a>)"), "&lt;a href=&#34;x&#34;&gt;R&amp;D&#39;s&lt;/a&gt;");
 }
 
 TEST(Quote, Escapes) {

@@ -1,51 +1,30 @@
 #include "platform/unicode.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
+
+#include "platform/ascii.h"
+#include "platform/utf8.h"
 
 namespace {
 
-// What an invalid byte counts as when characters are compared or case-mapped.
-constexpr UChar32 kReplacement = 0xFFFD;
+bool isWhiteSpace(const Utf8Char& c) { return c.valid && u_isUWhiteSpace(static_cast<UChar32>(c.code)); }
 
-// Decodes the character at `i`; an invalid byte yields -1 and a length of one.
-UChar32 decodeAt(std::string_view s, std::size_t i, std::size_t& length) {
-  UChar32 c;
-  int32_t at = static_cast<int32_t>(i);
-  U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), at, static_cast<int32_t>(s.size()), c);
-  if (c < 0) {
-    length = 1;
-    return -1;
-  }
-  length = static_cast<std::size_t>(at) - i;
-  return c;
-}
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-void appendUtf8(std::string& out, UChar32 c) {
-  uint8_t buf[4];
-  int32_t length = 0;
-  U8_APPEND_UNSAFE(buf, length, c);
-  out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(length));
-}
+UChar32 simpleFold(char32_t c) { return u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT); }
 
 }  // namespace
 
 std::string_view trimSpace(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t length;
-    UChar32 c = decodeAt(text, start, length);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    start += length;
+    Utf8Char c = decodeUtf8(text, start);
+    if (!isWhiteSpace(c)) break;
+    start += c.length;
   }
   std::size_t end = start;
   for (std::size_t i = start; i < text.size();) {
-    std::size_t length;
-    UChar32 c = decodeAt(text, i, length);
-    i += length;
-    if (c < 0 || !u_isUWhiteSpace(c)) end = i;
+    Utf8Char c = decodeUtf8(text, i);
+    i += c.length;
+    if (!isWhiteSpace(c)) end = i;
   }
   return text.substr(start, end - start);
 }
@@ -54,16 +33,13 @@ std::string toLowerSimple(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    unsigned char byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {
-      out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
-      ++i;
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      out += asciiLower(text[i++]);
       continue;
     }
-    std::size_t length;
-    UChar32 c = decodeAt(text, i, length);
-    appendUtf8(out, c < 0 ? kReplacement : u_tolower(c));
-    i += length;
+    Utf8Char c = decodeUtf8(text, i);
+    appendUtf8(out, c.valid ? static_cast<char32_t>(u_tolower(static_cast<UChar32>(c.code))) : c.code);
+    i += c.length;
   }
   return out;
 }
@@ -75,28 +51,15 @@ bool isAscii(std::string_view text) {
   return true;
 }
 
-bool asciiEqualFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k) {
-    if (asciiLower(a[k]) != asciiLower(b[k])) return false;
-  }
-  return true;
-}
-
 bool equalFold(std::string_view a, std::string_view b) {
-  if (isAscii(a) && isAscii(b)) return asciiEqualFold(a, b);
+  if (isAscii(a) && isAscii(b)) return equalsIgnoringCase(a, b);
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
-    std::size_t la, lb;
-    UChar32 ca = decodeAt(a, i, la);
-    UChar32 cb = decodeAt(b, j, lb);
-    if (ca < 0) ca = kReplacement;
-    if (cb < 0) cb = kReplacement;
-    if (ca != cb && u_foldCase(ca, U_FOLD_CASE_DEFAULT) != u_foldCase(cb, U_FOLD_CASE_DEFAULT)) {
-      return false;
-    }
-    i += la;
-    j += lb;
+    Utf8Char ca = decodeUtf8(a, i);
+    Utf8Char cb = decodeUtf8(b, j);
+    if (ca.code != cb.code && simpleFold(ca.code) != simpleFold(cb.code)) return false;
+    i += ca.length;
+    j += cb.length;
   }
   return i == a.size() && j == b.size();
 }
@@ -106,7 +69,6 @@ std::string_view utf8Prefix(std::string_view text, std::size_t limit) {
   // Back up over the continuation bytes that `limit` falls among, to the character's first byte.
   std::size_t cut = limit;
   while (cut > 0 && limit - cut < 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  std::size_t length;
-  bool whole = decodeAt(text, cut, length) >= 0;
-  return text.substr(0, whole && cut + length > limit ? cut : limit);
+  Utf8Char c = decodeUtf8(text, cut);
+  return text.substr(0, c.valid && cut + c.length > limit ? cut : limit);
 }

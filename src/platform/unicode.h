@@ -1,6 +1,7 @@
 #pragma once
 // Unicode helpers over UTF-8 text, on ICU's character properties. Invalid bytes are never white
-// space; case mapping and comparison take each of them as U+FFFD, as the JSON writer does.
+// space; case mapping and comparison take each of them as U+FFFD, as the JSON writer does
+// (utf8.h). ASCII-only words compare with ascii.h.
 
 #include <string>
 #include <string_view>
@@ -18,5 +19,3 @@ bool isAscii(std::string_view text);
 
 // The longest beginning of `text` of at most `limit` bytes that does not end inside a character.
 std::string_view utf8Prefix(std::string_view text, std::size_t limit);
-// Equal when ASCII letters are compared without regard to case.
-bool asciiEqualFold(std::string_view a, std::string_view b);

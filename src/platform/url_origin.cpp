@@ -4,15 +4,9 @@
 
 #include <charconv>
 
-namespace {
+#include "platform/ascii.h"
 
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+namespace {
 
 std::optional<int> portOf(const boost::urls::url_view& url, std::string_view scheme) {
   if (!url.has_port() || url.port().empty()) return scheme == "https" ? 443 : 80;
@@ -28,10 +22,10 @@ std::optional<int> portOf(const boost::urls::url_view& url, std::string_view sch
 std::optional<UrlOrigin> originOf(std::string_view url) {
   auto parsed = boost::urls::parse_absolute_uri(url);
   if (!parsed) return std::nullopt;
-  std::string scheme = lowerAscii(parsed->scheme());
+  std::string scheme = toLowerAscii(parsed->scheme());
   if (scheme != "http" && scheme != "https") return std::nullopt;
   if (!parsed->has_authority() || parsed->encoded_host().empty()) return std::nullopt;
   std::optional<int> port = portOf(*parsed, scheme);
   if (!port) return std::nullopt;
-  return UrlOrigin{scheme, lowerAscii(parsed->encoded_host()), *port};
+  return UrlOrigin{scheme, toLowerAscii(parsed->encoded_host()), *port};
 }

@@ -5,12 +5,11 @@
 #include <algorithm>
 
 #include "basecamp/api_client.h"
-#include "connection/token_state.h"
 #include "reports/local_time.h"
 #include "reports/project_reports.h"
+#include "reports/report_helpers.h"
 #include "reports/short_date.h"
 #include "reports/strip_html.h"
-#include "reports/todo_reports.h"
 
 namespace {
 
@@ -19,19 +18,7 @@ constexpr std::int64_t kEventPages = 5;
 
 std::string messagesAddress(App& app, const Project& project, const MessageBoardDocument& board) {
   if (!board.MessagesURL.empty()) return board.MessagesURL;
-  const DockItem* item = findDockItem(project, "message_board", false);
-  return fmt::format("{}/{}/buckets/{}/message_boards/{}/messages.json", app.cfg.APIOrigin, accountID(app),
-                     project.ID, item->ID);
-}
-
-// A query value that is a timestamp: only its colons need escaping.
-std::string escapeTimestamp(const std::string& timestamp) {
-  std::string out;
-  for (char c : timestamp) {
-    if (c == ':') out += "%3A";
-    else out += c;
-  }
-  return out;
+  return messagesURL(app, project.ID, findDockItem(project, "message_board", false)->ID);
 }
 
 }  // namespace
@@ -67,10 +54,9 @@ Result<std::string> toolActivity(App& app, const Context& context, std::int64_t 
                                  std::int64_t limit) {
   auto project = getProject(app, context, projectID);
   if (!project) return project.error();
-  std::string since = escapeTimestamp(utcDaysAgo(*app.clock, days));
+  std::string since = utcDaysAgo(*app.clock, days);
   std::vector<Event> events;
-  if (Status fetched = getAll(app, context, fmt::format("/projects/{}/events.json?since={}", projectID, since), events,
-                              kEventPages);
+  if (Status fetched = getAllAbsolute(app, context, projectEventsURL(app, projectID, since), events, kEventPages);
       !fetched) {
     return fetched.error();
   }

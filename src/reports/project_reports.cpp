@@ -6,6 +6,7 @@
 
 #include "basecamp/api_client.h"
 #include "platform/unicode.h"
+#include "reports/report_helpers.h"
 
 namespace {
 
@@ -13,18 +14,13 @@ constexpr std::int64_t kProjectPages = 5;
 
 Result<std::vector<Project>> fetchProjects(App& app, const Context& context) {
   std::vector<Project> projects;
-  if (Status fetched = getAll(app, context, "/projects.json", projects, kProjectPages); !fetched) {
+  if (Status fetched = getAllAbsolute(app, context, projectsURL(app), projects, kProjectPages); !fetched) {
     return fetched.error();
   }
   return projects;
 }
 
 }  // namespace
-
-std::size_t limitedCount(std::size_t available, std::int64_t limit) {
-  if (limit <= 0) return 0;
-  return static_cast<std::uint64_t>(limit) < available ? static_cast<std::size_t>(limit) : available;
-}
 
 Result<std::string> toolListProjects(App& app, const Context& context, std::string_view status, std::int64_t limit) {
   auto projects = fetchProjects(app, context);
@@ -58,7 +54,7 @@ Result<std::string> toolFindProject(App& app, const Context& context, std::strin
 Result<Project> getProject(App& app, const Context& context, std::int64_t projectID) {
   if (projectID == 0) return makeError("project_id is required");
   Project project;
-  if (Status fetched = getJSON(app, context, fmt::format("/projects/{}.json", projectID), project); !fetched) {
+  if (Status fetched = getAbsolute(app, context, projectURL(app, projectID), project); !fetched) {
     return fetched.error();
   }
   return project;

@@ -20,6 +20,3 @@ Result<std::string> toolFindProject(App& app, const Context& context, std::strin
 
 // One project with its dock. Refuses the ID 0 with "project_id is required".
 Result<Project> getProject(App& app, const Context& context, std::int64_t projectID);
-
-// How many entries a listing of `available` entries shows under `limit`; a negative limit shows none.
-std::size_t limitedCount(std::size_t available, std::int64_t limit);

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/ascii.h"
+#include "platform/hex.h"
+#include "platform/utf8.h"
 #include "reports/html_entities.h"
 
 // The three steps of stripHTML run fused in one pass over the input: a character reference is
@@ -37,7 +40,6 @@ constexpr std::array<ByteClass, 256> makeByteClasses() {
 
 constexpr std::array<ByteClass, 256> kByteClasses = makeByteClasses();
 
-constexpr char32_t kReplacement = 0xFFFD;
 constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
 
 // HTML5: numeric references to 0x80-0x9F stand for these characters (windows-1252).
@@ -48,37 +50,9 @@ constexpr char32_t kWindows1252[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-bool inRange(Byte b, Byte low, Byte high) { return b >= low && b <= high; }
-
-// The length of the well-formed UTF-8 sequence at p (2 to 4; p[0] >= 0x80) with its code point
-// in *cp, or 0 when p[0] does not begin one (Unicode Table 3-7).
-int decodeMultiByte(const Byte* p, const Byte* end, char32_t* cp) {
-  const std::ptrdiff_t avail = end - p;
-  const Byte b0 = p[0];
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    if (avail < 2 || !inRange(p[1], 0x80, 0xBF)) return 0;
-    *cp = (char32_t{b0} & 0x1F) << 6 | (p[1] & 0x3F);
-    return 2;
-  }
-  if (b0 >= 0xE0 && b0 <= 0xEF) {
-    const Byte low = b0 == 0xE0 ? 0xA0 : 0x80;
-    const Byte high = b0 == 0xED ? 0x9F : 0xBF;
-    if (avail < 3 || !inRange(p[1], low, high) || !inRange(p[2], 0x80, 0xBF)) return 0;
-    *cp = (char32_t{b0} & 0x0F) << 12 | (char32_t{p[1]} & 0x3F) << 6 | (p[2] & 0x3F);
-    return 3;
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4) {
-    const Byte low = b0 == 0xF0 ? 0x90 : 0x80;
-    const Byte high = b0 == 0xF4 ? 0x8F : 0xBF;
-    if (avail < 4 || !inRange(p[1], low, high) || !inRange(p[2], 0x80, 0xBF) ||
-        !inRange(p[3], 0x80, 0xBF)) {
-      return 0;
-    }
-    *cp = (char32_t{b0} & 0x07) << 18 | (char32_t{p[1]} & 0x3F) << 12 |
-          (char32_t{p[2]} & 0x3F) << 6 | (p[3] & 0x3F);
-    return 4;
-  }
-  return 0;
+// The character that begins at p (p < end).
+Utf8Char decodeAt(const Byte* p, const Byte* end) {
+  return decodeUtf8(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)), 0);
 }
 
 // The White_Space characters at or above U+0080.
@@ -88,47 +62,16 @@ bool isHighWhiteSpace(char32_t cp) {
          cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
-// Writes the UTF-8 of cp (a scalar value) to out, which has room for 4 bytes; returns the length.
-std::size_t encodeUtf8(char32_t cp, char* out) {
-  if (cp < 0x80) {
-    out[0] = static_cast<char>(cp);
-    return 1;
-  }
-  if (cp < 0x800) {
-    out[0] = static_cast<char>(0xC0 | cp >> 6);
-    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 2;
-  }
-  if (cp < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | cp >> 12);
-    out[1] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | cp >> 18);
-  out[1] = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-  out[2] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-  return 4;
-}
-
 // The HTML5 replacement rules for the value of a numeric reference.
 char32_t numericReferenceCharacter(std::uint32_t value) {
-  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return kReplacement;
+  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return kReplacementCharacter;
   if (value >= 0x80 && value <= 0x9F) return kWindows1252[value - 0x80];
   return value;
 }
 
 int digitValue(char c, bool hex) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (!hex) return -1;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool isAsciiAlnum(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  if (hex) return hexDigitValue(c);
+  return isAsciiDigit(c) ? c - '0' : -1;
 }
 
 struct Reference {
@@ -196,10 +139,10 @@ class Stripper {
         ++p;
         continue;
       }
-      char32_t cp = 0;
-      const int n = c == kHigh ? decodeMultiByte(p, end, &cp) : 0;
-      if (n == 0 || isHighWhiteSpace(cp)) break;
-      p += n;
+      if (c != kHigh) break;
+      const Utf8Char character = decodeAt(p, end);
+      if (!character.valid || isHighWhiteSpace(character.code)) break;
+      p += character.length;
     }
     write(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
     return p;
@@ -214,7 +157,6 @@ class Stripper {
 
   // Handles the one character at p that copyText or skipTag stopped at; returns what follows.
   const Byte* special(const Byte* p, const Byte* end, bool decodeReferences) {
-    char32_t cp = 0;
     switch (kByteClasses[*p]) {
       case kBlank:
         blank();
@@ -229,13 +171,13 @@ class Stripper {
         if (decodeReferences) return reference(p, end);
         break;
       case kHigh:
-        if (const int n = decodeMultiByte(p, end, &cp); n > 0) {
-          if (isHighWhiteSpace(cp)) {
+        if (const Utf8Char character = decodeAt(p, end); character.valid) {
+          if (isHighWhiteSpace(character.code)) {
             blank();
           } else {
-            write(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
+            write(reinterpret_cast<const char*>(p), character.length);
           }
-          return p + n;
+          return p + character.length;
         }
         write(kReplacementUtf8, 3);
         return p + 1;

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "basecamp/api_client.h"
-#include "connection/token_state.h"
 #include "reports/local_time.h"
 #include "reports/project_reports.h"
+#include "reports/report_helpers.h"
 #include "reports/strip_html.h"
 
 namespace {
@@ -16,17 +16,14 @@ constexpr std::int64_t kTodoPages = 10;
 
 std::string todoListsAddress(App& app, const Project& project, const TodoSetDocument& todoSet) {
   if (!todoSet.TodolistsURL.empty()) return todoSet.TodolistsURL;
-  const DockItem* item = findDockItem(project, "todoset", false);
-  return fmt::format("{}/{}/buckets/{}/todosets/{}/todolists.json", app.cfg.APIOrigin, accountID(app), project.ID,
-                     item->ID);
+  return todoListsURL(app, project.ID, findDockItem(project, "todoset", false)->ID);
 }
 
 // Basecamp names a list's to-dos in `todos_url`; its `url` is the list document itself.
 std::string todosAddress(App& app, const Project& project, const TodoList& list) {
   if (!list.TodosURL.empty()) return list.TodosURL;
   if (!list.URL.empty()) return list.URL;
-  return fmt::format("{}/{}/buckets/{}/todolists/{}/todos.json", app.cfg.APIOrigin, accountID(app), project.ID,
-                     list.ID);
+  return todosURL(app, project.ID, list.ID);
 }
 
 std::string entry(const Todo& todo) {
@@ -42,13 +39,6 @@ std::string entry(const Todo& todo) {
 }
 
 }  // namespace
-
-const DockItem* findDockItem(const Project& project, std::string_view name, bool enabledOnly) {
-  for (const auto& item : project.Dock) {
-    if (item.Name == name && (item.Enabled || !enabledOnly)) return &item;
-  }
-  return nullptr;
-}
 
 Result<std::vector<Todo>> collectTodos(App& app, const Context& context, const Project& project) {
   std::vector<Todo> todos;

@@ -17,6 +17,3 @@ Result<std::vector<Todo>> collectTodos(App& app, const Context& context, const P
 // at most `limit` of them.
 Result<std::string> toolTodos(App& app, const Context& context, std::int64_t projectID, bool overdue,
                               std::int64_t limit);
-
-// The first dock item with this name; when `enabledOnly`, the first enabled one. nullptr if none.
-const DockItem* findDockItem(const Project& project, std::string_view name, bool enabledOnly);

@@ -98,6 +98,17 @@ TEST_F(ServerTest, KeepAliveHeadAndContinue) {
   EXPECT_NE(first.find("GET /a b ?x=1 0"), std::string::npos);
   EXPECT_NE(first.find("HTTP/1.1 100 Continue"), std::string::npos);
   EXPECT_EQ(first.find("HEAD /h"), std::string::npos) << "a HEAD answer carries no body";
+  // Between the GET answer and the interim 100 stands the HEAD answer: a head that announces the
+  // length of the body a GET would get ("HEAD /h ? 0"), and then nothing of that body.
+  const std::string getBody = "GET /a b ?x=1 0";
+  std::size_t getEnd = first.find(getBody);
+  ASSERT_NE(getEnd, std::string::npos) << first;
+  std::string afterGet = first.substr(getEnd + getBody.size());
+  EXPECT_TRUE(afterGet.starts_with("HTTP/1.1 200 OK\r\n")) << afterGet;
+  std::size_t headEnd = afterGet.find("\r\n\r\n");
+  ASSERT_NE(headEnd, std::string::npos) << afterGet;
+  EXPECT_NE(afterGet.substr(0, headEnd + 2).find("\r\nContent-Length: 11\r\n"), std::string::npos) << afterGet;
+  EXPECT_TRUE(afterGet.substr(headEnd + 4).starts_with("HTTP/1.1 100 Continue\r\n")) << afterGet;
   ::close(fd);
 }
 

@@ -4,21 +4,10 @@
 
 #include "platform/duration.h"
 #include "platform/log.h"
+#include "platform/percent_encoding.h"
 
 std::string escapeControls(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(path.size());
-  for (unsigned char c : path) {
-    if (c < 0x20 || c == 0x7F) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return percentEncode(path, [](unsigned char c) { return c >= 0x20 && c != 0x7F; });
 }
 
 Handler logRequests(Handler next) {

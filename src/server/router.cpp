@@ -2,25 +2,17 @@
 
 #include <vector>
 
+#include "platform/html_escape.h"
+#include "platform/percent_encoding.h"
+
 namespace {
 
-// Percent-encodes what may not stand in a path as it is.
-std::string escapePath(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : path) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                 std::string_view("-._~!$&'()*+,;=:@/").find(static_cast<char>(c)) != std::string_view::npos;
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
+// What may stand in a path as it is: unreserved characters, sub-delimiters, ":", "@" and "/".
+bool plainInPath(unsigned char c) {
+  return isUnreserved(c) || std::string_view("!$&'()*+,;=:@/").find(static_cast<char>(c)) != std::string_view::npos;
 }
+
+std::string escapePath(std::string_view path) { return percentEncode(path, plainInPath); }
 
 void redirect(Response& response, const Request& request, const std::string& cleaned) {
   std::string location = escapePath(cleaned);
@@ -29,7 +21,8 @@ void redirect(Response& response, const Request& request, const std::string& cle
   response.setHeader("Location", location);
   if (request.method == "GET" || request.method == "HEAD") {
     response.setHeader("Content-Type", "text/html; charset=utf-8");
-    response.body = "<a href=\"" + location + "\">Moved Permanently</a>.\n\n";
+    // The query is kept as sent, quotes and angle brackets included: escaped for the page.
+    response.body = "<a href=\"" + escapeHTML(location) + "\">Moved Permanently</a>.\n\n";
   }
 }
 

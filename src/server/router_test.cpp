@@ -34,6 +34,9 @@ TEST(Router, ExactPathsRedirectsAndNotFound) {
   Response moved = serve("POST", "//mcp", "key=a%20b");
   EXPECT_EQ(moved.status, 301);
   EXPECT_EQ(moved.header("Location"), "/mcp?key=a%20b");
+  Response page = serve("GET", "//mcp", "x=\"><script>alert(1)</script>");
+  EXPECT_EQ(page.header("Location"), "/mcp?x=\"><script>alert(1)</script>");
+  EXPECT_EQ(page.body, "<a href=\"/mcp?x=&#34;&gt;&lt;script&gt;alert(1)&lt;/script&gt;\">Moved Permanently</a>.\n\n");
   EXPECT_EQ(serve("CONNECT", "//mcp").status, 404);
   Response asterisk = serve("OPTIONS", "*");
   EXPECT_EQ(asterisk.status, 404);

@@ -1,0 +1,67 @@
+// Raw bytes into the HTTP server: the input is sent on one end of a socket pair, which is then
+// half-closed, while the server's connection loop serves the other end with the process's routes
+// (/mcp, /health, and an echo of the body). Whatever arrives, the server ends the connection
+// within its time-outs and sends nothing but HTTP/1.1 responses.
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "fuzz_app.h"
+#include "fuzz_input.h"
+#include "mcp/endpoint.h"
+#include "server/health.h"
+#include "server/http_connection.h"
+#include "server/router.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const Handler& routes(App& app) {
+  static Router* router = [&app] {
+    auto* r = new Router;
+    r->handle("/health", [&app](Response& w, const Request& q) { health(app, w, q); });
+    r->handle("/mcp", [&app](Response& w, const Request& q) { mcp(app, w, q); });
+    r->handle("/echo", [](Response& w, const Request& q) {
+      auto body = q.readBody();
+      w.body = body ? body.value() : body.error().text;
+    });
+    return r;
+  }();
+  static const Handler handler = [](Response& w, const Request& q) { (*router)(w, q); };
+  return handler;
+}
+
+std::string readAll(int fd) {
+  std::string received;
+  char buffer[8192];
+  for (;;) {
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return received;
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzInput input(data, size);
+  const Handler& handler = routes(fuzzApp(input.takeByte()));
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) fuzzFailure("a socket pair");
+  std::string_view bytes = input.rest();
+  // The input fits the socket's buffer (libFuzzer's inputs stay far below it), so this never waits.
+  (void)::send(ends[0], bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  ::shutdown(ends[0], SHUT_WR);
+
+  static Inflight inflight;
+  ServerTimeouts timeouts{200ms, 400ms, 400ms, 200ms, 200ms};
+  std::thread server([&] { serveConnection(ends[1], handler, timeouts, inflight); });
+  std::string sent = readAll(ends[0]);
+  server.join();
+  ::close(ends[0]);
+  fuzzCheck(sent.empty() || sent.starts_with("HTTP/1.1 "), "only HTTP/1.1 responses", sent.substr(0, 200));
+  return 0;
+}

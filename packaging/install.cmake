@@ -1,0 +1,34 @@
+# Installing and packaging: both programs, a systemd user unit and an example of its environment
+# file. `cmake --install build --prefix DIR` (or `make install PREFIX=DIR`) installs; `cpack`
+# (`make package`) builds a Debian package whose dependencies dpkg-shlibdeps computes.
+include(GNUInstallDirs)
+
+install(TARGETS quillmere-mcp quillmere-mcp-stdio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# share/systemd/user under /usr, /usr/local and ~/.local is on the user manager's search path.
+set(QUILLMERE_SYSTEMD_USER_DIR "${CMAKE_INSTALL_DATADIR}/systemd/user" CACHE STRING
+    "Where the systemd user unit is installed, relative to the prefix")
+# The unit names the program by its installed path, which is known only at install time
+# (cmake --install --prefix can change it), so it is written then.
+install(CODE "
+  set(bindir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  set(datadir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}\")
+  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/quillmere-mcp.service.in\"
+                 \"${CMAKE_BINARY_DIR}/packaging/quillmere-mcp.service\" @ONLY)
+")
+install(FILES ${CMAKE_BINARY_DIR}/packaging/quillmere-mcp.service DESTINATION ${QUILLMERE_SYSTEMD_USER_DIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/env.example DESTINATION ${CMAKE_INSTALL_DATADIR}/quillmere)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quillmere)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Read-only MCP server for one Basecamp account")
+set(CPACK_PACKAGE_DESCRIPTION "Quillmere reads one Basecamp account's projects, to-dos, messages and activity for MCP clients over HTTP on 127.0.0.1, and never writes to Basecamp. Includes quillmere-mcp-stdio for hosts that start servers as programs, and a systemd user unit.")
+set(CPACK_PACKAGE_CONTACT "Quillmere maintainers <quillmere-support@example.com>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
+include(CPack)

@@ -1,0 +1,13 @@
+#include "reports/report_helpers.h"
+
+const DockItem* findDockItem(const Project& project, std::string_view name, bool enabledOnly) {
+  for (const auto& item : project.Dock) {
+    if (item.Name == name && (item.Enabled || !enabledOnly)) return &item;
+  }
+  return nullptr;
+}
+
+std::size_t limitedCount(std::size_t available, std::int64_t limit) {
+  if (limit <= 0) return 0;
+  return static_cast<std::uint64_t>(limit) < available ? static_cast<std::size_t>(limit) : available;
+}
