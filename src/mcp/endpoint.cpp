@@ -79,19 +79,16 @@ void writeRPCError(Response& response, std::optional<boost::json::value> id, std
   writeRPC(response, reply);
 }
 
-void writeResult(Response& response, std::optional<boost::json::value> id, std::string_view result) {
-  RPCResponse reply;
-  reply.ID = std::move(id);
-  reply.Result = RawJson{std::string(result)};
-  writeRPC(response, reply);
+void writeResult(Response& response, const std::optional<boost::json::value>& id, std::string_view result) {
+  writeJSONText(response, 200, encodeResultReply(id, result));
 }
 
 void answer(App& app, Response& response, const Request& request, const RPCRequest& rpc, std::string_view body) {
   auto id = replyID(rpc);
   const std::string& method = rpc.Method;
-  if (method == "initialize") return writeResult(response, std::move(id), kInitializeResult);
-  if (method == "ping") return writeResult(response, std::move(id), "{}");
-  if (method == "tools/list") return writeResult(response, std::move(id), toolsListResult());
+  if (method == "initialize") return writeResult(response, id, kInitializeResult);
+  if (method == "ping") return writeResult(response, id, "{}");
+  if (method == "tools/list") return writeResult(response, id, toolsListResult());
   // A notification (no id member at all) must not be answered: it is acknowledged with an empty
   // 202. notifications/initialized is acknowledged even when it carries an id.
   bool notification = !rpc.ID.has_value() && method.starts_with("notifications/");
@@ -102,7 +99,7 @@ void answer(App& app, Response& response, const Request& request, const RPCReque
   if (method == "tools/call") {
     auto params = decodeToolCallParams(rpc, body);
     if (!params) return writeRPCError(response, std::move(id), kInvalidParams, "invalid params", params.error().text);
-    return writeResult(response, std::move(id), toolResult(app, *request.context, params.value()));
+    return writeResult(response, id, toolResult(app, *request.context, params.value()));
   }
   writeRPCError(response, std::move(id), kMethodNotFound, "method not found", method);
 }
@@ -158,12 +155,11 @@ void mcp(App& app, Response& response, const Request& request) {
     return;
   }
   // Only an admitted caller gets here: the body is read (and 100 Continue sent) from now on.
-  auto body = request.readBody();
-  if (!body) return writeRPCError(response, std::nullopt, kParseError, "read error", body.error().text);
+  if (request.bodyError) return writeRPCError(response, std::nullopt, kParseError, "read error", request.bodyError->text);
   RPCRequest rpc;
-  Status decoded = decodeJsonText(body.value(), rpc);
+  Status decoded = decodeJsonText(request.body, rpc);
   if (!decoded) return writeRPCError(response, std::nullopt, kParseError, "parse error", decoded.error().text);
-  answer(app, response, request, rpc, body.value());
+  answer(app, response, request, rpc, request.body);
 }
 
 bool mcpReadsBody(const Config& cfg, const Request& request) {

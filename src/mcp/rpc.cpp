@@ -1,8 +1,31 @@
 #include "mcp/rpc.h"
 
+#include <cmath>
+
 std::optional<boost::json::value> replyID(const RPCRequest& request) {
   if (!request.ID || request.ID->is_null()) return std::nullopt;
+  // The usual ids, numbers and strings, need no walk: of them only a number beyond the double
+  // range is refused.
+  const boost::json::value& given = *request.ID;
+  if (given.is_double() && !std::isfinite(given.get_double())) return std::nullopt;
+  if (!given.is_object() && !given.is_array()) return given;
   boost::json::value id;
   if (!decodeJson(*request.ID, id).ok()) return std::nullopt;
   return id;
+}
+
+std::string encodeResultReply(const std::optional<boost::json::value>& id, std::string_view result) {
+  std::string text;
+  text.reserve(result.size() + 64);  // room for the envelope and the reply's final newline
+  text += R"({"jsonrpc":"2.0")";
+  if (id) {
+    JsonWriter idText;
+    idText.untyped(*id);
+    text += R"(,"id":)";
+    text += idText.text();
+  }
+  text += R"(,"result":)";
+  text += result;
+  text += '}';
+  return text;
 }

@@ -56,6 +56,10 @@ inline constexpr std::int64_t kParseError = -32700;
 inline constexpr std::int64_t kMethodNotFound = -32601;
 inline constexpr std::int64_t kInvalidParams = -32602;
 
+// The reply to a call that succeeded, `result` being its JSON text: the same bytes as an
+// RPCResponse holding them, written without the record, as the cheap methods answer often.
+std::string encodeResultReply(const std::optional<boost::json::value>& id, std::string_view result);
+
 // The id to echo: the request's id decoded as an untyped value; none when it is absent, null or
 // cannot be decoded.
 std::optional<boost::json::value> replyID(const RPCRequest& request);

@@ -134,6 +134,16 @@ TEST(JsonWrite, NumbersInShortestForm) {
       {"0", "0"},
       {"5e-324", "5e-324"},
       {"9007199254740993", "9007199254740992"},
+      // Whole numbers take a shorter road: the same text on both sides of its bounds.
+      {"1", "1"},
+      {"-7", "-7"},
+      {"-0", "0"},  // an integer: no sign to keep
+      {"-0.0", "-0"},
+      {"9007199254740991", "9007199254740991"},
+      {"-9007199254740991", "-9007199254740991"},
+      {"9007199254740992", "9007199254740992"},
+      {"1000000000000001", "1000000000000001"},
+      {"123.0e1", "1230"},
   };
   for (const auto& c : cases) {
     auto value = parseJson(c.input);

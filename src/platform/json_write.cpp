@@ -68,6 +68,14 @@ void appendJsonNumber(std::string& out, double d) {
     out += "null";
     return;
   }
+  // A whole number below 2^53 is exact, so its digits are its shortest form: ids and counts
+  // need no general conversion. Negative zero keeps its sign below.
+  if (std::fabs(d) < 9007199254740992.0 && d == std::trunc(d) && !(d == 0 && std::signbit(d))) {
+    char whole[24];
+    auto [end, ec] = std::to_chars(whole, whole + sizeof whole, static_cast<std::int64_t>(d));
+    out.append(whole, end);
+    return;
+  }
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
   std::string_view sci(buf, static_cast<std::size_t>(end - buf));
@@ -122,7 +130,12 @@ void JsonWriter::boolean(bool b) { separate(); out_ += b ? "true" : "false"; }
 void JsonWriter::integer(std::int64_t i) { separate(); out_ += std::to_string(i); }
 void JsonWriter::number(double d) { separate(); appendJsonNumber(out_, d); }
 void JsonWriter::string(std::string_view s) { separate(); appendJsonString(out_, s); }
-void JsonWriter::raw(std::string_view text) { separate(); out_ += text; }
+void JsonWriter::raw(std::string_view text) {
+  separate();
+  // Room for what usually follows (closing brackets, a final newline): a long text is copied once.
+  out_.reserve(out_.size() + text.size() + 16);
+  out_ += text;
+}
 
 void JsonWriter::beginObject() { separate(); out_ += '{'; first_.push_back(true); }
 void JsonWriter::endObject() { out_ += '}'; first_.pop_back(); }

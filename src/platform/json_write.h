@@ -15,9 +15,9 @@
 
 #include "platform/json_decode.h"
 
-// JSON text produced elsewhere, written as it is.
+// JSON text produced elsewhere, written as it is; the text must outlive the writing.
 struct RawJson {
-  std::string text;
+  std::string_view text;
 };
 
 class JsonWriter {

@@ -1,33 +1,82 @@
 #include "platform/log.h"
 
-#include <spdlog/sinks/stdout_sinks.h>
-#include <spdlog/spdlog.h>
-
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <ctime>
+#include <string>
+
+#include "platform/mutex.h"
 
 namespace {
 
-spdlog::logger& logger() {
-  static auto instance = [] {
-    auto sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
-    auto made = std::make_shared<spdlog::logger>("quillmere", sink);
-    made->set_pattern("%Y/%m/%d %H:%M:%S %v");
-    made->flush_on(spdlog::level::trace);
-    return made;
-  }();
-  return *instance;
+// One line is one write(); the lock keeps a line that the kernel takes in pieces whole.
+Mutex& writeLock() {
+  static Mutex* lock = new Mutex;  // never destroyed: threads may log while the process exits
+  return *lock;
 }
+
+// "2025/06/18 09:05:00 " in local time, formatted once a second per thread: the request log
+// writes many lines a second.
+std::string_view timePrefix() {
+  thread_local std::time_t formatted = -1;
+  thread_local char text[32];
+  thread_local std::size_t length = 0;
+  std::time_t now = std::time(nullptr);
+  if (now != formatted) {
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    length = std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S ", &local);
+    formatted = now;
+  }
+  return {text, length};
+}
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // nowhere left to report it
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void writeLines(std::string_view lines) {
+  MutexLock hold(writeLock());
+  writeAll(STDERR_FILENO, lines);
+}
+
+constexpr std::size_t kHeldBytes = 16 * 1024;
+
+thread_local bool holding = false;
+thread_local std::string held;
 
 }  // namespace
 
-void logLine(std::string_view message) { logger().info("{}", message); }
+void logLine(std::string_view message) {
+  thread_local std::string line;
+  std::string& out = holding ? held : line;
+  if (!holding) line.clear();
+  out += timePrefix();
+  out += message;
+  out += '\n';
+  if (!holding) writeLines(line);
+  else if (held.size() >= kHeldBytes) flushLogLines();
+}
+
+void holdLogLines() { holding = true; }
+
+void flushLogLines() {
+  if (held.empty()) return;
+  writeLines(held);
+  held.clear();
+}
 
 void logFatal(std::string_view message) {
+  holding = false;
+  flushLogLines();
   logLine(message);
   // Other threads may still be serving: ending with exit() would run static destructors under
   // them. The line is out first; nothing else needs an orderly end.
-  std::fflush(stderr);
   ::_exit(1);
 }

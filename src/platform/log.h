@@ -13,5 +13,11 @@ void logf(fmt::format_string<Args...> format, Args&&... args) {
   logLine(fmt::format(format, std::forward<Args>(args)...));
 }
 
-// Writes the message and ends the process with exit status 1.
+// An event loop's thread holds the lines it logs and writes them together once it has sent the
+// answers of its turn: one write for many requests, and none before an answer goes out. Held
+// lines are written by flushLogLines() at the latest, or as soon as they fill 16 KiB.
+void holdLogLines();
+void flushLogLines();
+
+// Writes the message (after the lines this thread holds) and ends the process with exit status 1.
 [[noreturn]] void logFatal(std::string_view message);

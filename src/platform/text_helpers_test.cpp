@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <optional>
 
@@ -119,6 +120,13 @@ TEST(Quote, Escapes) {
 TEST(Unicode, TrimLowerFold) {
   EXPECT_EQ(trimSpace("\xE3\x80\x80 a b\t\xC2\x85"), "a b");
   EXPECT_EQ(trimSpace(" \t "), "");
+  EXPECT_EQ(trimSpace("\xFF a\xC3\xA9 \xFF\x0B"), "\xFF a\xC3\xA9 \xFF");  // invalid bytes are not blanks
+  // ASCII is trimmed without ICU: the same characters as ICU's White_Space property.
+  for (int c = 0; c < 0x80; ++c) {
+    std::string text = "a" + std::string(1, static_cast<char>(c));
+    bool blank = u_isUWhiteSpace(c);
+    EXPECT_EQ(trimSpace(text), blank ? "a" : text) << "byte " << c;
+  }
   EXPECT_EQ(toLowerSimple("\xC3\x89T\xC3\x89 \xCE\xA3"), "\xC3\xA9t\xC3\xA9 \xCF\x83");
   EXPECT_TRUE(equalFold("ACTIVE", "active"));
   EXPECT_TRUE(equalFold("\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89"));

@@ -9,6 +9,18 @@ namespace {
 
 bool isWhiteSpace(const Utf8Char& c) { return c.valid && u_isUWhiteSpace(static_cast<UChar32>(c.code)); }
 
+// The White_Space characters below U+0080: tab, line feed, vertical tab, form feed, carriage
+// return and the blank. ASCII text, the usual case, is trimmed without asking ICU.
+bool isAsciiWhiteSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The White_Space character starting at `at`: its length in bytes, or 0 when there is none.
+std::size_t whiteSpaceAt(std::string_view text, std::size_t at) {
+  auto byte = static_cast<unsigned char>(text[at]);
+  if (byte < 0x80) return isAsciiWhiteSpace(byte) ? 1 : 0;
+  Utf8Char c = decodeUtf8(text, at);
+  return isWhiteSpace(c) ? c.length : 0;
+}
+
 UChar32 simpleFold(char32_t c) { return u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT); }
 
 }  // namespace
@@ -16,15 +28,19 @@ UChar32 simpleFold(char32_t c) { return u_foldCase(static_cast<UChar32>(c), U_FO
 std::string_view trimSpace(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size()) {
-    Utf8Char c = decodeUtf8(text, start);
-    if (!isWhiteSpace(c)) break;
-    start += c.length;
+    std::size_t length = whiteSpaceAt(text, start);
+    if (length == 0) break;
+    start += length;
   }
   std::size_t end = start;
   for (std::size_t i = start; i < text.size();) {
-    Utf8Char c = decodeUtf8(text, i);
-    i += c.length;
-    if (!isWhiteSpace(c)) end = i;
+    std::size_t length = whiteSpaceAt(text, i);
+    if (length > 0) {
+      i += length;
+      continue;
+    }
+    i += static_cast<unsigned char>(text[i]) < 0x80 ? 1 : decodeUtf8(text, i).length;
+    end = i;
   }
   return text.substr(start, end - start);
 }

@@ -7,3 +7,11 @@ void writeJSONText(Response& response, int status, std::string_view json) {
   response.body.assign(json);
   response.body += '\n';
 }
+
+// The encoded document becomes the body itself: a long reply is not copied again.
+void writeJSONText(Response& response, int status, std::string&& json) {
+  response.setHeader("Content-Type", "application/json");
+  response.status = status;
+  json += '\n';
+  response.body = std::move(json);
+}

@@ -9,6 +9,7 @@
 
 // `json` must already be the encoded document (without the final newline).
 void writeJSONText(Response& response, int status, std::string_view json);
+void writeJSONText(Response& response, int status, std::string&& json);
 
 template <class T>
 void writeJSON(Response& response, int status, const T& value) {

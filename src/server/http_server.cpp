@@ -62,14 +62,24 @@ class Loops {
 
  private:
   static void run(asio::io_context& context) {
-    for (;;) {
+    holdLogLines();
+    while (!context.stopped()) {
       try {
-        context.run();
-        return;
+        runTurn(context);
       } catch (const std::exception& e) {
         logf("http: connection dropped: {}", e.what());
       }
+      flushLogLines();
     }
+  }
+
+  // One turn: waits for work, does what is ready (a bounded amount, so that the log lines of a
+  // busy loop still go out often), and returns; the caller then writes the turn's log lines.
+  static void runTurn(asio::io_context& context) {
+    constexpr int kMostHandlers = 64;
+    if (context.run_one() == 0) return;
+    int handled = 1;
+    while (handled < kMostHandlers && context.poll_one() > 0) ++handled;
   }
 
   std::vector<std::unique_ptr<asio::io_context>> contexts_;

@@ -52,7 +52,9 @@ void Session::onRequestBytes(ErrorCode ec) {
 }
 
 void Session::readHeader() {
-  parser_.emplace();
+  parser_.reset();
+  fieldsArena_.release();
+  parser_.emplace(std::piecewise_construct, std::make_tuple(), std::make_tuple(FieldsAllocator(&fieldsArena_)));
   parser_->header_limit(kMaxHeaderBytes);
   parser_->body_limit(boost::none);
   continueSent_ = bodyFailed_ = overLimit_ = failed_ = false;
@@ -167,6 +169,7 @@ void Session::answer(bool bodyEnded) {
 void Session::onAnswered(ErrorCode ec) {
   counted_.reset();
   parser_.reset();
+  fieldsArena_.release();  // an idle connection keeps none of it
   request_ = Request{};
   response_ = Response{};
   if (ec || failed_) return close();

@@ -6,13 +6,17 @@
 #include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/parser.hpp>
 
+#include <memory_resource>
 #include <string>
 #include <string_view>
 
 #include "platform/http_message.h"
 #include "server/request_target.h"
 
-using RequestParser = boost::beast::http::request_parser<boost::beast::http::buffer_body>;
+// A request's header fields live in an arena of its connection, released after each request: a
+// header then costs an allocation or two instead of two for every field.
+using FieldsAllocator = std::pmr::polymorphic_allocator<char>;
+using RequestParser = boost::beast::http::request_parser<boost::beast::http::buffer_body, FieldsAllocator>;
 
 // The request of a header just read; body and context are the caller's to fill in.
 Request makeRequest(const RequestParser& parser, RequestTarget target);

@@ -1,14 +1,19 @@
 #include "server/request_log.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/duration.h"
 #include "platform/log.h"
 #include "platform/percent_encoding.h"
 
-std::string escapeControls(std::string_view path) {
-  return percentEncode(path, [](unsigned char c) { return c >= 0x20 && c != 0x7F; });
-}
+namespace {
+
+bool printable(unsigned char c) { return c >= 0x20 && c != 0x7F; }
+
+}  // namespace
+
+std::string escapeControls(std::string_view path) { return percentEncode(path, printable); }
 
 Handler logRequests(Handler next) {
   return [next = std::move(next)](Response& response, const Request& request) {
@@ -17,6 +22,14 @@ Handler logRequests(Handler next) {
                                                                                  : std::chrono::steady_clock::now();
     next(response, request);
     auto elapsed = roundToMilliseconds(std::chrono::steady_clock::now() - started);
-    logf("{} {} {}", request.method, escapeControls(request.path), formatDuration(elapsed));
+    // Built by hand rather than formatted: every request writes one.
+    thread_local std::string line;
+    line.assign(request.method);
+    line += ' ';
+    bool plain = std::all_of(request.path.begin(), request.path.end(), [](char c) { return printable(c); });
+    line += plain ? request.path : escapeControls(request.path);
+    line += ' ';
+    line += formatDuration(elapsed);
+    logLine(line);
   };
 }
