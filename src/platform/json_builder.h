@@ -24,7 +24,9 @@ struct DocumentBuilder {
   static constexpr std::size_t max_key_size = boost::json::string::max_size();
   static constexpr std::size_t max_string_size = boost::json::string::max_size();
 
-  boost::json::value_stack stack;
+  // The stack starts in `firstStack`: a small document is built without allocating it.
+  unsigned char firstStack[256];
+  boost::json::value_stack stack{{}, firstStack, sizeof firstStack};
   std::string number;  // text of the number being read, which may arrive in pieces
 
   bool on_document_begin(boost::json::error_code&) { return true; }
