@@ -121,9 +121,12 @@ TEST(Unicode, TrimLowerFold) {
   EXPECT_EQ(trimSpace("\xE3\x80\x80 a b\t\xC2\x85"), "a b");
   EXPECT_EQ(trimSpace(" \t "), "");
   EXPECT_EQ(trimSpace("\xFF a\xC3\xA9 \xFF\x0B"), "\xFF a\xC3\xA9 \xFF");  // invalid bytes are not blanks
+  EXPECT_EQ(trimSpace(" a\xE3\x80\x80 \t"), "a");                        // wide blank before ASCII ones
+  EXPECT_EQ(trimSpace("\xC3\xA9\xE3\x80\x80"), "\xC3\xA9");
+  EXPECT_EQ(trimSpace("\xE3\x80\x80"), "");
   // ASCII is trimmed without ICU: the same characters as ICU's White_Space property.
   for (int c = 0; c < 0x80; ++c) {
-    std::string text = "a" + std::string(1, static_cast<char>(c));
+    std::string text{'a', static_cast<char>(c)};
     bool blank = u_isUWhiteSpace(c);
     EXPECT_EQ(trimSpace(text), blank ? "a" : text) << "byte " << c;
   }

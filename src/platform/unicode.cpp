@@ -32,17 +32,25 @@ std::string_view trimSpace(std::string_view text) {
     if (length == 0) break;
     start += length;
   }
-  std::size_t end = start;
-  for (std::size_t i = start; i < text.size();) {
+  // From the end while the text ends in ASCII; a character of more bytes sends the search
+  // forward from `start`, as only a forward walk finds where such characters begin.
+  std::size_t end = text.size();
+  while (end > start && static_cast<unsigned char>(text[end - 1]) < 0x80) {
+    if (!isAsciiWhiteSpace(static_cast<unsigned char>(text[end - 1]))) return text.substr(start, end - start);
+    --end;
+  }
+  if (end == start) return text.substr(start, 0);
+  std::size_t last = start;
+  for (std::size_t i = start; i < end;) {
     std::size_t length = whiteSpaceAt(text, i);
     if (length > 0) {
       i += length;
       continue;
     }
     i += static_cast<unsigned char>(text[i]) < 0x80 ? 1 : decodeUtf8(text, i).length;
-    end = i;
+    last = i;
   }
-  return text.substr(start, end - start);
+  return text.substr(start, last - start);
 }
 
 std::string toLowerSimple(std::string_view text) {
