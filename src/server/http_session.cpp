@@ -77,10 +77,9 @@ void Session::onHeader(ErrorCode ec) {
   auto target = parseRequestTarget(parser_->get().target());
   if (!target) return refuse(400, "400 Bad Request: malformed request target");
   headerRead_ = Clock::now();
-  request_ = makeRequest(*parser_, std::move(*target));
+  fillRequest(*parser_, std::move(*target), request_);
   request_.context = &context_;
   request_.started = headerRead_;
-  response_ = Response{};
   const RequestPolicy& policy = shared_.service.policy;
   if (policy.readsBody && policy.readsBody(request_)) return readBody();
   if (!parser_->is_done()) request_.bodyError = makeError("the request body was not read");
@@ -161,7 +160,7 @@ void Session::answer(bool bodyEnded) {
   if (Clock::now() >= deadline) return close();  // the handler outlasted the write time-out
   expireAt(deadline);
   keepAlive_ = bodyEnded && parser_->keep_alive() && !shared_.inflight.stopping();
-  head_ = responseHead(response_, keepAlive_);
+  writeResponseHead(head_, response_, keepAlive_);
   asio::const_buffer body = request_.method == "HEAD" ? asio::const_buffer() : asio::buffer(response_.body);
   send({asio::buffer(head_), body}, &Session::onAnswered);
 }
@@ -170,11 +169,19 @@ void Session::onAnswered(ErrorCode ec) {
   counted_.reset();
   parser_.reset();
   fieldsArena_.release();  // an idle connection keeps none of it
-  request_ = Request{};
-  response_ = Response{};
+  clearRequest();
   if (ec || failed_) return close();
   if (!keepAlive_) return lingeringClose();
   awaitRequest();
+}
+
+// Ready for the connection's next request: the strings of the header stay for it to reuse; a
+// body and the answer go.
+void Session::clearRequest() {
+  request_.body = std::string();
+  request_.bodyError.reset();
+  request_.started = {};
+  response_ = Response{};
 }
 
 // Answers a request the server refuses itself, before or instead of its handler, then closes.

@@ -44,6 +44,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void continueDiscard(ErrorCode ec);
   void answer(bool bodyEnded);
   void onAnswered(ErrorCode ec);
+  void clearRequest();
   void refuse(int status, std::string_view text);
   void lingeringClose();
   void continueLinger(ErrorCode ec);

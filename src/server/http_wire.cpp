@@ -46,15 +46,19 @@ bool sameName(std::string_view a, std::string_view b) { return beast::iequals(a,
 
 }  // namespace
 
-Request makeRequest(const RequestParser& parser, RequestTarget target) {
+void fillRequest(const RequestParser& parser, RequestTarget target, Request& request) {
   const auto& header = parser.get();
-  Request request;
-  request.method = std::string(header.method_string());
+  request.method.assign(header.method_string());
   request.path = std::move(target.path);
   request.rawQuery = std::move(target.rawQuery);
-  request.headers.reserve(8);
-  for (const auto& field : header) request.headers.emplace_back(field.name_string(), field.value());
-  return request;
+  std::size_t count = 0;
+  for (const auto& field : header) {
+    if (count == request.headers.size()) request.headers.emplace_back();
+    request.headers[count].first.assign(field.name_string());
+    request.headers[count].second.assign(field.value());
+    ++count;
+  }
+  request.headers.resize(count);
 }
 
 bool hostValid(const RequestParser& parser) {
@@ -69,9 +73,8 @@ bool awaitsContinue(const RequestParser& parser) {
          beast::iequals(header[http::field::expect], "100-continue");
 }
 
-std::string responseHead(const Response& response, bool keepAlive) {
-  std::string head;
-  head.reserve(256);
+void writeResponseHead(std::string& head, const Response& response, bool keepAlive) {
+  head.clear();
   appendStatusLine(head, response.status);
   for (const auto& [name, value] : response.headers) {
     // The server frames the body itself; the Date it sets replaces any other.
@@ -82,7 +85,6 @@ std::string responseHead(const Response& response, bool keepAlive) {
   if (!keepAlive) appendField(head, "Connection", "close");
   appendField(head, "Content-Length", std::to_string(response.body.size()));
   head += "\r\n";
-  return head;
 }
 
 std::string refusal(int status, std::string_view text) {

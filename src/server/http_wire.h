@@ -18,8 +18,9 @@
 using FieldsAllocator = std::pmr::polymorphic_allocator<char>;
 using RequestParser = boost::beast::http::request_parser<boost::beast::http::buffer_body, FieldsAllocator>;
 
-// The request of a header just read; body and context are the caller's to fill in.
-Request makeRequest(const RequestParser& parser, RequestTarget target);
+// Fills `request` from a header just read: method, target and headers, reusing the strings a
+// previous request of the connection left in it. Body and context are the caller's to set.
+void fillRequest(const RequestParser& parser, RequestTarget target, Request& request);
 
 // HTTP/1.1 requires exactly one Host header; HTTP/1.0 may go without.
 bool hostValid(const RequestParser& parser);
@@ -33,7 +34,8 @@ inline constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
 // The status line and header of the answer to send for `response`: its own headers in order,
 // then Date, "Connection: close" unless `keepAlive`, and Content-Length. The body follows as it is.
-std::string responseHead(const Response& response, bool keepAlive);
+// Written into `head`, whose earlier content goes.
+void writeResponseHead(std::string& head, const Response& response, bool keepAlive);
 
 // A whole plain-text answer the server gives itself, before or instead of a handler; the
 // connection closes after it.
