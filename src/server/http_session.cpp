@@ -52,9 +52,7 @@ void Session::onRequestBytes(ErrorCode ec) {
 }
 
 void Session::readHeader() {
-  parser_.reset();
-  fieldsArena_.release();
-  parser_.emplace(std::piecewise_construct, std::make_tuple(), std::make_tuple(FieldsAllocator(&fieldsArena_)));
+  parser_.emplace(request_);
   parser_->header_limit(kMaxHeaderBytes);
   parser_->body_limit(boost::none);
   continueSent_ = bodyFailed_ = overLimit_ = failed_ = false;
@@ -74,10 +72,11 @@ void Session::onHeader(ErrorCode ec) {
   if (ec) return refuse(400, "400 Bad Request");
   counted_.emplace(shared_.inflight);
   if (!hostValid(*parser_)) return refuse(400, "400 Bad Request: bad Host header");
-  auto target = parseRequestTarget(parser_->get().target());
+  auto target = parseRequestTarget(parser_->target());
   if (!target) return refuse(400, "400 Bad Request: malformed request target");
   headerRead_ = Clock::now();
-  fillRequest(*parser_, std::move(*target), request_);
+  request_.path = std::move(target->path);
+  request_.rawQuery = std::move(target->rawQuery);
   request_.context = &context_;
   request_.started = headerRead_;
   const RequestPolicy& policy = shared_.service.policy;
@@ -168,7 +167,6 @@ void Session::answer(bool bodyEnded) {
 void Session::onAnswered(ErrorCode ec) {
   counted_.reset();
   parser_.reset();
-  fieldsArena_.release();  // an idle connection keeps none of it
   clearRequest();
   if (ec || failed_) return close();
   if (!keepAlive_) return lingeringClose();

@@ -10,7 +10,6 @@
 #include <array>
 #include <chrono>
 #include <memory>
-#include <memory_resource>
 #include <optional>
 #include <string>
 
@@ -74,8 +73,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // The request being served.
   Clock::time_point started_;     // its first byte arrived
   Clock::time_point headerRead_;  // its header was read
-  std::pmr::monotonic_buffer_resource fieldsArena_{1024};  // the parser's fields; outlives it
-  std::optional<RequestParser> parser_;
+  std::optional<RequestParser> parser_;  // fills request_
   std::optional<InflightRequest> counted_;
   Request request_;
   Response response_;

@@ -46,31 +46,13 @@ bool sameName(std::string_view a, std::string_view b) { return beast::iequals(a,
 
 }  // namespace
 
-void fillRequest(const RequestParser& parser, RequestTarget target, Request& request) {
-  const auto& header = parser.get();
-  request.method.assign(header.method_string());
-  request.path = std::move(target.path);
-  request.rawQuery = std::move(target.rawQuery);
-  std::size_t count = 0;
-  for (const auto& field : header) {
-    if (count == request.headers.size()) request.headers.emplace_back();
-    request.headers[count].first.assign(field.name_string());
-    request.headers[count].second.assign(field.value());
-    ++count;
-  }
-  request.headers.resize(count);
-}
-
 bool hostValid(const RequestParser& parser) {
-  const auto& header = parser.get();
-  auto hosts = header.count(http::field::host);
-  return hosts == 1 || (hosts == 0 && header.version() < 11);
+  int hosts = parser.hostCount();
+  return hosts == 1 || (hosts == 0 && parser.version() < 11);
 }
 
 bool awaitsContinue(const RequestParser& parser) {
-  const auto& header = parser.get();
-  return header.version() >= 11 && !parser.is_done() &&
-         beast::iequals(header[http::field::expect], "100-continue");
+  return parser.version() >= 11 && !parser.is_done() && beast::iequals(parser.expect(), "100-continue");
 }
 
 void writeResponseHead(std::string& head, const Response& response, bool keepAlive) {

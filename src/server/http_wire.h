@@ -3,24 +3,12 @@
 // Request, our Response turned into the bytes sent, and the rules the server applies to a header
 // before any handler sees it.
 
-#include <boost/beast/http/buffer_body.hpp>
-#include <boost/beast/http/parser.hpp>
-
-#include <memory_resource>
 #include <string>
 #include <string_view>
 
 #include "platform/http_message.h"
+#include "server/request_parser.h"
 #include "server/request_target.h"
-
-// A request's header fields live in an arena of its connection, released after each request: a
-// header then costs an allocation or two instead of two for every field.
-using FieldsAllocator = std::pmr::polymorphic_allocator<char>;
-using RequestParser = boost::beast::http::request_parser<boost::beast::http::buffer_body, FieldsAllocator>;
-
-// Fills `request` from a header just read: method, target and headers, reusing the strings a
-// previous request of the connection left in it. Body and context are the caller's to set.
-void fillRequest(const RequestParser& parser, RequestTarget target, Request& request);
 
 // HTTP/1.1 requires exactly one Host header; HTTP/1.0 may go without.
 bool hostValid(const RequestParser& parser);

@@ -12,11 +12,6 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 
-namespace {
-// The most body bytes asked of the parser at once.
-constexpr std::size_t kBodyPart = 64 * 1024;
-}  // namespace
-
 void Session::readMore(Step next) {
   std::size_t room = beast::read_size(buffer_, 65536);
   // The buffer is bounded: a header, chunk line or trailer that does not fit never ends in time.
@@ -45,17 +40,10 @@ Session::ErrorCode Session::parseHeader() {
 
 Session::ErrorCode Session::parseBody(std::size_t limit) {
   ErrorCode ec;
+  parser_->bodyTo(&body_, limit);
   while (buffer_.size() > 0 && !parser_->is_done() && body_.size() < limit) {
-    std::size_t had = body_.size();
-    std::size_t room = std::min(kBodyPart, limit - had);
-    if (auto left = parser_->content_length_remaining()) room = std::min<std::uint64_t>(room, std::max<std::uint64_t>(*left, 1));
-    body_.resize(had + room);
-    parser_->get().body().data = body_.data() + had;
-    parser_->get().body().size = room;
     std::size_t used = parser_->put(buffer_.data(), ec);
     buffer_.consume(used);
-    body_.resize(had + room - parser_->get().body().size);
-    parser_->get().body().data = nullptr;
     if (ec == http::error::need_buffer || ec == http::error::need_more) ec = {};
     if (ec || used == 0) break;
   }
