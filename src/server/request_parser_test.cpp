@@ -39,14 +39,23 @@ TEST(RequestParser, HeaderGoesIntoTheRequest) {
   EXPECT_EQ(request.headers, expected);
 }
 
-TEST(RequestParser, ChunkedBodyWithoutItsTrailer) {
+// A POST whose header, with the body framing given, has been read; the body goes to `body`.
+class PostBody : public ::testing::Test {
+ protected:
+  void readHeader(std::string_view framing, std::size_t limit) {
+    feed(parser, "POST /mcp HTTP/1.1\r\nHost: h\r\n" + std::string(framing) + "\r\n\r\n", ec);
+    ASSERT_TRUE(parser.is_header_done());
+    parser.bodyTo(&body, limit);
+  }
+
   Request request;
-  RequestParser parser(request);
+  RequestParser parser{request};
   std::string body;
   boost::beast::error_code ec;
-  feed(parser, "POST /mcp HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n", ec);
-  ASSERT_TRUE(parser.is_header_done());
-  parser.bodyTo(&body, 100);
+};
+
+TEST_F(PostBody, ChunkedWithoutItsTrailer) {
+  readHeader("Transfer-Encoding: chunked", 100);
   feed(parser, "3\r\nabc\r\n2;ext=1\r\nde\r\n0\r\nTrailer-Field: t\r\n\r\n", ec);
   ASSERT_FALSE(ec) << ec.message();
   EXPECT_TRUE(parser.is_done());
@@ -54,13 +63,8 @@ TEST(RequestParser, ChunkedBodyWithoutItsTrailer) {
   EXPECT_EQ(request.headers, (HeaderList{{"Host", "h"}, {"Transfer-Encoding", "chunked"}}));
 }
 
-TEST(RequestParser, BodyStopsAtItsLimit) {
-  Request request;
-  RequestParser parser(request);
-  std::string body;
-  boost::beast::error_code ec;
-  feed(parser, "POST /mcp HTTP/1.1\r\nHost: h\r\nContent-Length: 10\r\n\r\n", ec);
-  parser.bodyTo(&body, 4);
+TEST_F(PostBody, StopsAtItsLimit) {
+  readHeader("Content-Length: 10", 4);
   std::string_view rest = feed(parser, "0123456789", ec);
   EXPECT_EQ(ec, http::error::need_buffer);
   EXPECT_EQ(body, "0123");
