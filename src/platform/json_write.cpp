@@ -130,12 +130,7 @@ void JsonWriter::boolean(bool b) { separate(); out_ += b ? "true" : "false"; }
 void JsonWriter::integer(std::int64_t i) { separate(); out_ += std::to_string(i); }
 void JsonWriter::number(double d) { separate(); appendJsonNumber(out_, d); }
 void JsonWriter::string(std::string_view s) { separate(); appendJsonString(out_, s); }
-void JsonWriter::raw(std::string_view text) {
-  separate();
-  // Room for what usually follows (closing brackets, a final newline): a long text is copied once.
-  out_.reserve(out_.size() + text.size() + 16);
-  out_ += text;
-}
+void JsonWriter::raw(std::string_view text) { separate(); out_ += text; }
 
 void JsonWriter::beginObject() { separate(); out_ += '{'; first_.push_back(true); }
 void JsonWriter::endObject() { out_ += '}'; first_.pop_back(); }

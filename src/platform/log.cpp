@@ -46,6 +46,12 @@ void writeLines(std::string_view lines) {
   writeAll(STDERR_FILENO, lines);
 }
 
+void appendLine(std::string& out, std::string_view message) {
+  out += timePrefix();
+  out += message;
+  out += '\n';
+}
+
 constexpr std::size_t kHeldBytes = 16 * 1024;
 
 thread_local bool holding = false;
@@ -54,14 +60,15 @@ thread_local std::string held;
 }  // namespace
 
 void logLine(std::string_view message) {
+  if (holding) {
+    appendLine(held, message);
+    if (held.size() >= kHeldBytes) flushLogLines();
+    return;
+  }
   thread_local std::string line;
-  std::string& out = holding ? held : line;
-  if (!holding) line.clear();
-  out += timePrefix();
-  out += message;
-  out += '\n';
-  if (!holding) writeLines(line);
-  else if (held.size() >= kHeldBytes) flushLogLines();
+  line.clear();
+  appendLine(line, message);
+  writeLines(line);
 }
 
 void holdLogLines() { holding = true; }

@@ -1,11 +1,10 @@
 #include "platform/write_json.h"
 
 void writeJSONText(Response& response, int status, std::string_view json) {
-  response.setHeader("Content-Type", "application/json");
-  response.status = status;
-  response.body.reserve(json.size() + 1);
-  response.body.assign(json);
-  response.body += '\n';
+  std::string text;
+  text.reserve(json.size() + 1);
+  text.assign(json);
+  writeJSONText(response, status, std::move(text));
 }
 
 // The encoded document becomes the body itself: a long reply is not copied again.
