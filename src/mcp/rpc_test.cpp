@@ -8,7 +8,7 @@
 
 // The direct writing of a successful reply gives the bytes of the record.
 TEST(RPC, ResultReplyMatchesTheRecord) {
-  const char* ids[] = {"1", "-2.5", "9007199254740993", R"("abc")", R"("<&>\u2028")", R"({"b":1,"a":[2,null]})", "true"};
+  const char* ids[] = {"1", "-2.5", "9007199254740993", "18446744073709551615", R"("abc")", R"("<&>\u2028")", R"({"b":1,"a":[2,null]})", "true"};
   const char* results[] = {"{}", R"({"tools":[{"name":"x"}]})"};
   for (const char* result : results) {
     std::vector<std::optional<boost::json::value>> cases = {std::nullopt};

@@ -1,7 +1,5 @@
 #include "platform/ascii.h"
 
-#include <algorithm>
-
 std::string toLowerAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = asciiLower(c);
@@ -9,6 +7,9 @@ std::string toLowerAscii(std::string_view text) {
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+  if (a.size() != b.size()) return false;  // most header names asked about differ here
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && asciiLower(a[i]) != asciiLower(b[i])) return false;
+  }
+  return true;
 }

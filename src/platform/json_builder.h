@@ -24,8 +24,9 @@ struct DocumentBuilder {
   static constexpr std::size_t max_key_size = boost::json::string::max_size();
   static constexpr std::size_t max_string_size = boost::json::string::max_size();
 
-  // The stack starts in `firstStack`: a small document is built without allocating it.
-  unsigned char firstStack[256];
+  // The stack starts in `firstStack`: a small document is built without allocating it. The
+  // value_stack takes a buffer only when it holds at least 16 values.
+  alignas(boost::json::value) unsigned char firstStack[20 * sizeof(boost::json::value)];
   boost::json::value_stack stack{{}, firstStack, sizeof firstStack};
   std::string number;  // text of the number being read, which may arrive in pieces
 

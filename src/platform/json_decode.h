@@ -32,9 +32,8 @@ Status decodeJson(const boost::json::value& document, T& target) {
 template <class T>
 Status decodeJsonText(std::string_view text, T& target) {
   T decoded = target;
-  RecordDecoder decoder(decoded, JsonInput::kExact);
-  (void)decoder.write(text);
-  Status decoding = decoder.finish();
-  if (!decoder.malformed()) target = std::move(decoded);
+  bool malformed = false;
+  Status decoding = json_detail::decodeWholeText(text, json_detail::slotFor(decoded), malformed);
+  if (!malformed) target = std::move(decoded);
   return decoding;
 }

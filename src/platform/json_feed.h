@@ -37,6 +37,17 @@ class JsonFeed {
     return !error_;
   }
 
+  // The whole input at once: write() and finish() in one. A text without a backslash has no
+  // escape to filter, and the parser, told that nothing follows, keeps no state for more.
+  bool writeWhole(std::string_view text) {
+    if (error_ || text.find('\\') != std::string_view::npos) return write(text) && finish();
+    std::size_t used = parser_.write_some(false, text.data(), text.size(), error_);
+    if (!error_ && input_ == JsonInput::kExact && !onlyWhiteSpace(text.substr(used))) {
+      error_ = boost::json::error::extra_data;
+    }
+    return !error_;
+  }
+
   bool done() const { return parser_.done(); }
   const boost::json::error_code& error() const { return error_; }
   Handler& handler() { return parser_.handler(); }

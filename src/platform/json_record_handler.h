@@ -5,6 +5,7 @@
 // over; untyped fields receive the subtree, built as parseJson builds documents. Used by the JSON
 // codec's parsers and by decodeJson over a document tree.
 
+#include <boost/container/small_vector.hpp>
 #include <boost/json/basic_parser.hpp>
 
 #include <cstdint>
@@ -12,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/json_builder.h"
 #include "platform/json_record.h"
@@ -106,7 +106,8 @@ class RecordHandler {
 
   Slot top_;
   bool page_;
-  std::vector<Slot> frames_;  // the records and lists being filled, and the values passed over
+  // The records and lists being filled, and the values passed over; a few levels fit inside.
+  boost::container::small_vector<Slot, 6> frames_;
   Slot member_;               // where the value of the member just named goes
   Slot string_;               // where the string being read goes
   std::string key_;           // a member key being read

@@ -40,6 +40,15 @@ Status RecordDecoder::finish() {
 
 bool RecordDecoder::malformed() const { return bool(impl_->feed.error()); }
 
+Status json_detail::decodeWholeText(std::string_view text, const Slot& target, bool& malformed) {
+  JsonFeed<RecordHandler> feed(JsonInput::kExact, target, false);
+  bool parsed = feed.writeWhole(text);
+  malformed = !parsed;
+  if (!parsed) return jsonParseError(feed.error());
+  if (auto& why = feed.handler().failure) return *why;
+  return {};
+}
+
 struct RecordArrayStreamParser::Impl {
   explicit Impl(const JsonTarget& list) : feed(JsonInput::kExact, list.slot(), true) {}
   JsonFeed<RecordHandler> feed;

@@ -48,6 +48,14 @@ class RecordDecoder {
   std::unique_ptr<Impl> impl_;
 };
 
+namespace json_detail {
+
+// Decodes `text`, the whole input, into `target` as a RecordDecoder fed it at once would, with the
+// parser on the stack. `malformed` is set when the text failed as JSON.
+Status decodeWholeText(std::string_view text, const Slot& target, bool& malformed);
+
+}  // namespace json_detail
+
 // Parses one JSON array (or null) fed in pieces and appends its elements, decoded, to a list.
 // Only white space may follow the array. The first error ends the decoding.
 class RecordArrayStreamParser {

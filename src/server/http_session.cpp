@@ -18,6 +18,8 @@ constexpr std::size_t kDiscardLimit = 64 * 1024;
 // lingers after a closing answer.
 constexpr auto kDiscardWait = std::chrono::milliseconds(50);
 constexpr auto kLingerTime = std::chrono::seconds(1);
+// A body buffer up to this size is kept for the connection's next request.
+constexpr std::size_t kKeptBodyBuffer = 4 * 1024;
 
 constexpr std::string_view k431 = "431 Request Header Fields Too Large";
 
@@ -173,13 +175,18 @@ void Session::onAnswered(ErrorCode ec) {
   awaitRequest();
 }
 
-// Ready for the connection's next request: the strings of the header stay for it to reuse; a
-// body and the answer go.
+// Ready for the connection's next request: the strings of the header, a small body's buffer and
+// the answer's list of headers stay for it to reuse; a large body and the answer go.
 void Session::clearRequest() {
+  if (request_.body.capacity() <= kKeptBodyBuffer) body_.swap(request_.body);
+  if (body_.capacity() > kKeptBodyBuffer) body_ = std::string();
+  body_.clear();
   request_.body = std::string();
   request_.bodyError.reset();
   request_.started = {};
-  response_ = Response{};
+  response_.status = 200;
+  response_.headers.clear();
+  response_.body = std::string();
 }
 
 // Answers a request the server refuses itself, before or instead of its handler, then closes.

@@ -3,6 +3,7 @@
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/status.hpp>
 
+#include <charconv>
 #include <ctime>
 
 namespace beast = boost::beast;
@@ -28,6 +29,10 @@ const std::string& httpDate() {
 }
 
 void appendStatusLine(std::string& head, int status) {
+  if (status == 200) {  // most answers
+    head += "HTTP/1.1 200 OK\r\n";
+    return;
+  }
   head += "HTTP/1.1 ";
   head += std::to_string(status);
   head += ' ';
@@ -40,6 +45,12 @@ void appendField(std::string& head, std::string_view name, std::string_view valu
   head += ": ";
   head += value;
   head += "\r\n";
+}
+
+void appendContentLength(std::string& head, std::size_t length) {
+  char digits[24];
+  char* end = std::to_chars(digits, digits + sizeof digits, length).ptr;
+  appendField(head, "Content-Length", std::string_view(digits, end - digits));
 }
 
 bool sameName(std::string_view a, std::string_view b) { return beast::iequals(a, b); }
@@ -65,7 +76,7 @@ void writeResponseHead(std::string& head, const Response& response, bool keepAli
   }
   appendField(head, "Date", httpDate());
   if (!keepAlive) appendField(head, "Connection", "close");
-  appendField(head, "Content-Length", std::to_string(response.body.size()));
+  appendContentLength(head, response.body.size());
   head += "\r\n";
 }
 
@@ -75,7 +86,7 @@ std::string refusal(int status, std::string_view text) {
   appendStatusLine(message, status);
   appendField(message, "Content-Type", "text/plain; charset=utf-8");
   appendField(message, "Connection", "close");
-  appendField(message, "Content-Length", std::to_string(text.size()));
+  appendContentLength(message, text.size());
   message += "\r\n";
   message += text;
   return message;

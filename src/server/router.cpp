@@ -26,11 +26,15 @@ void redirect(Response& response, const Request& request, const std::string& cle
   }
 }
 
-// True when cleanPath would leave the rooted `path` as it is; allocates nothing, as every request
-// asks.
+// True when cleanPath would leave the rooted `path` as it is: no segment after a "/" is empty,
+// "." or "..". Allocates nothing, as every request asks.
 bool isClean(std::string_view path) {
-  return path.find("//") == std::string_view::npos && path.find("/./") == std::string_view::npos &&
-         path.find("/../") == std::string_view::npos && !path.ends_with("/.") && !path.ends_with("/..");
+  for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
+    std::string_view rest = path.substr(slash + 1);
+    std::size_t dots = rest.starts_with("..") ? 2 : rest.starts_with('.') ? 1 : 0;
+    if (rest.starts_with('/') || (dots > 0 && (rest.size() == dots || rest[dots] == '/'))) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -60,23 +64,33 @@ std::string cleanPath(std::string_view path) {
 }
 
 void Router::handle(std::string path, Handler handler, RequestPolicy policy) {
-  routes_[std::move(path)] = Route{std::move(handler), std::move(policy)};
+  for (auto& [registered, route] : routes_) {
+    if (registered == path) return void(route = Route{std::move(handler), std::move(policy)});
+  }
+  routes_.emplace_back(std::move(path), Route{std::move(handler), std::move(policy)});
 }
 
 void Router::operator()(Response& response, const Request& request) const {
-  // "*" (OPTIONS *) names no path: it is unknown here rather than redirected to "/*".
-  if (request.method != "CONNECT" && request.path.starts_with('/') && !isClean(request.path)) {
-    return redirect(response, request, cleanPath(request.path));
+  if (redirected(request)) return redirect(response, request, cleanPath(request.path));
+  const Route* route = find(request.path);
+  if (route == nullptr) return writeText(response, 404, "404 page not found");
+  route->handler(response, request);
+}
+
+// "*" (OPTIONS *) names no path: it is unknown here rather than redirected to "/*".
+bool Router::redirected(const Request& request) {
+  return request.method != "CONNECT" && request.path.starts_with('/') && !isClean(request.path);
+}
+
+const Router::Route* Router::find(std::string_view path) const {
+  for (const auto& [registered, route] : routes_) {
+    if (registered == path) return &route;
   }
-  auto route = routes_.find(request.path);
-  if (route == routes_.end()) return writeText(response, 404, "404 page not found");
-  route->second.handler(response, request);
+  return nullptr;
 }
 
 const Router::Route* Router::find(const Request& request) const {
-  bool redirected = request.method != "CONNECT" && request.path.starts_with('/') && !isClean(request.path);
-  auto route = routes_.find(request.path);
-  return redirected || route == routes_.end() ? nullptr : &route->second;
+  return redirected(request) ? nullptr : find(request.path);
 }
 
 RequestPolicy Router::policy() const {

@@ -6,8 +6,10 @@
 // Each route may carry a RequestPolicy for the HTTP server: whether its handler reads the body
 // and whether it may block.
 
-#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/http_message.h"
 
@@ -24,10 +26,13 @@ class Router {
     Handler handler;
     RequestPolicy policy;
   };
+  static bool redirected(const Request& request);
+  const Route* find(std::string_view path) const;
   // The route the request reaches, or nullptr when it is redirected or unknown.
   const Route* find(const Request& request) const;
 
-  std::map<std::string, Route, std::less<>> routes_;
+  // Searched in turn: a server has a handful of routes.
+  std::vector<std::pair<std::string, Route>> routes_;
 };
 
 // The canonical form of a path: rooted, no empty, "." or ".." segments, a trailing slash kept.
