@@ -13,6 +13,21 @@ TEST(Router, CleanPath) {
   for (const auto& c : cases) EXPECT_EQ(cleanPath(c.path), c.expected) << c.path;
 }
 
+// A path is redirected exactly when cleaning would change it.
+TEST(Router, RedirectsOnlyPathsThatCleaningChanges) {
+  Router router;
+  const char* paths[] = {"/mcp", "/", "/.x", "/...", "/a.", "/a/..b", "/x/.../y", "/a/b/", "/a/./b",
+                         "/a/..",  "/.", "//", "/..", "/a/../", "/a//"};
+  for (const char* path : paths) {
+    Request request;
+    request.method = "GET";
+    request.path = path;
+    Response response;
+    router(response, request);
+    EXPECT_EQ(response.status, cleanPath(path) == path ? 404 : 301) << path;
+  }
+}
+
 TEST(Router, ExactPathsRedirectsAndNotFound) {
   Router router;
   int hits = 0;
