@@ -126,24 +126,12 @@ class _Answer:
 
 
 class _Pages:
-    def __init__(self, pages, headers):
-        self.bodies = [encode_json(p) for p in pages] or [b"[]"]
-        self.total = str(sum(len(p) for p in pages))
-        self.headers = list((headers or {}).items())
+    def __init__(self, pages, headers, total=None):
+        self.pages = [list(p) for p in pages] or [[]]
+        self.headers, self.total = headers, total
 
     def answer(self, fb, req):
-        params = [p for p in urllib.parse.urlsplit(req.target).query.split("&") if p]
-        page = 1
-        for p in params:
-            if p.startswith("page="):
-                page = int(p[5:]) if p[5:].isdigit() and int(p[5:]) > 0 else 1
-        headers = [("Content-Type", _JSON), ("X-Total-Count", self.total)] + self.headers
-        if page > len(self.bodies):
-            return _Answer(200, b"[]", headers)
-        if page < len(self.bodies):
-            rest = [p for p in params if not p.startswith("page=")] + [f"page={page + 1}"]
-            headers.append(("Link", f'<{fb.origin}{req.path}?{"&".join(rest)}>; rel="next"'))
-        return _Answer(200, self.bodies[page - 1], headers)
+        return page_answer(fb, req, self.pages, self.total, self.headers)
 
 
 def _normalise(status, body, headers=None):
@@ -281,10 +269,12 @@ class FakeBasecamp:
         self.approve_page = False
         self.expires_in = 1209600
         self.verbose = verbose
+        self.inactive = False  # every API request answers 404 with "Reason: Account Inactive"
         self._lock = threading.Lock()
         self._stopping = threading.Event()
         self._routes, self._faults, self._requests = {}, {}, []
         self._projects, self._issued, self._open = {}, set(), set()
+        self._recordings = {}
         self._connections = self._next = self._tokens = 0
         self._rate, self._admitted, self.refused, self.latency = None, [], 0, 0
         self._server = _Server(("127.0.0.1", port), _Handler)
@@ -331,14 +321,18 @@ class FakeBasecamp:
         answer.reason = reason
         self._set(path, answer)
 
-    def set_pages(self, path, pages, headers=None):
-        self._set(path, _Pages(pages, headers))
+    def set_pages(self, path, pages, headers=None, total=None):
+        self._set(path, _Pages(pages, headers, total))
 
     def set_generated_pages(self, path, pages, per_page, make):
         self.set_pages(path, [[make(p * per_page + i) for i in range(per_page)] for p in range(pages)])
 
     def set_handler(self, path, fn):
         self._set(path, fn)
+
+    def set_handler_answer(self, path, fn):
+        """fn(request) returns an answer made by page_answer or _normalise."""
+        self._set(path, _RawRoute(fn))
 
     def _set(self, path, route):
         with self._lock:
@@ -347,6 +341,8 @@ class FakeBasecamp:
     def _answer_for(self, req):
         with self._lock:
             route = self._routes.get(req.path)
+        if self.inactive and not req.path.startswith("/authorization"):
+            return _normalise(404, _NOT_FOUND, {"Content-Type": _JSON, "Reason": "Account Inactive"})
         if self.require_auth and not req.path.startswith("/authorization"):
             token = req.headers.get("Authorization", "")
             with self._lock:
@@ -359,6 +355,8 @@ class FakeBasecamp:
             return route
         if isinstance(route, _Pages):
             return route.answer(self, req)
+        if isinstance(route, _RawRoute):
+            return route.fn(req)
         return _normalise(*route(req))
 
     # Faults.
@@ -498,39 +496,95 @@ class FakeBasecamp:
             self._next += 1
             return 1000 + self._next
 
-    def add_project(self, account, fixture, page_size=15):
-        """Registers a project from fixture, a dict whose keys override the project's fields, except:
-        todolists: [{name, todos: [{content, due_on, completed, assignees: [names or dicts]}]}];
-        messages: [{subject, creator, created_at}]; events: [{summary, creator, created_at,
-        app_url, recording}]; todoset / message_board: False to leave the item out of the dock,
-        or a dict overriding the dock item (e.g. {"enabled": False} or {"url": ""});
-        todoset_doc / message_board_doc: dicts overriding those documents (e.g.
-        {"todolists_url": OMIT}); dock: an explicit dock list. Every nested fixture overrides
-        fields the same way; ids are assigned when missing. Collections are split into pages
-        of page_size. Returns the project document."""
-        return _build_project(self, account, fixture, page_size)
+    def add_project(self, account, fixture, page_size=None):
+        """Registers a project from fixture (see fake_accounts.build_project) and lists it in
+        /ACCOUNT/projects.json. Returns the project document."""
+        import fake_accounts
+        return fake_accounts.build_project(self, account, fixture, page_size)
 
-    def _list_project(self, account, project, page_size):
+    def list_project(self, account, project, page_size=None):
+        """Lists a project in /ACCOUNT/projects.json, which answers `status=archived` or `trashed`
+        with the projects of that status and every other query with the active ones."""
         with self._lock:
             projects = self._projects.setdefault(account, [])
             projects[:] = [p for p in projects if p["id"] != project["id"]] + [project]
-            listed = list(projects)
-        self.set_pages(f"/{account}/projects.json", paginate(listed, page_size))
+
+        def answer(req):
+            wanted = req.query.get("status", ["active"])[0]
+            wanted = wanted if wanted in ("archived", "trashed") else "active"
+            with self._lock:
+                listed = [p for p in self._projects.get(account, []) if p.get("status", "active") == wanted]
+            pages = paginate(listed, page_size) if page_size else geared(listed)
+            return page_answer(self, req, pages)
+        self._set(f"/{account}/projects.json", _RawRoute(answer))
+
+    def add_recordings(self, account, docs):
+        """Makes docs (each with "type" and "bucket") answer /ACCOUNT/projects/recordings.json,
+        which filters by `type` (required) and `bucket`, sorts by `sort` (created_at or
+        updated_at) in `direction` (desc unless asc), and pages as Basecamp does."""
+        with self._lock:
+            known = self._recordings.setdefault(account, [])
+            ids = {d["id"] for d in docs}
+            known[:] = [d for d in known if d["id"] not in ids] + list(docs)
+
+        def answer(req):
+            q = {k: v[0] for k, v in req.query.items()}
+            if not q.get("type"):
+                return _normalise(400, {"error": "type is required"})
+            buckets = {int(b) for b in q.get("bucket", "").split(",") if b.strip().isdigit()}
+            with self._lock:
+                found = [d for d in self._recordings.get(account, []) if d["type"] == q["type"]
+                         and (not buckets or d["bucket"]["id"] in buckets)]
+            key = q.get("sort", "created_at")
+            key = key if key in ("created_at", "updated_at") else "created_at"
+            found.sort(key=lambda d: (d.get(key) or "", d["id"]), reverse=q.get("direction") != "asc")
+            return page_answer(self, req, geared(found))
+        self._set(f"/{account}/projects/recordings.json", _RawRoute(answer))
+
+
+class _RawRoute:
+    """A route whose function returns an _Answer itself."""
+
+    def __init__(self, fn):
+        self.fn = fn
 
 
 def paginate(items, page_size):
     return [items[i:i + page_size] for i in range(0, len(items), page_size)] or [[]]
 
 
-# Fixture building: documents shaped as Basecamp sends them, urls pointing at this fake.
+GEARS = (15, 30, 50)
 
-def _merge(base, overrides):
-    for key, value in overrides.items():
-        if value is OMIT:
-            base.pop(key, None)
-        else:
-            base[key] = value
-    return base
+
+def geared(items):
+    """Pages as Basecamp cuts them: 15, 30, 50, then 100 items each."""
+    pages, at, n = [], 0, 0
+    while at < len(items):
+        size = GEARS[n] if n < len(GEARS) else 100
+        pages.append(items[at:at + size])
+        at, n = at + size, n + 1
+    return pages or [[]]
+
+
+def page_answer(fb, req, pages, total=None, headers=None):
+    """The answer for `req` from a collection cut into `pages`, as Basecamp pages it: `page` in the
+    query, X-Total-Count (unless total is False), Link to the next page with the other query
+    parameters kept. A page beyond the last answers []."""
+    params = [p for p in urllib.parse.urlsplit(req.target).query.split("&") if p]
+    page = 1
+    for p in params:
+        if p.startswith("page="):
+            page = int(p[5:]) if p[5:].isdigit() and int(p[5:]) > 0 else 1
+    out = [("Content-Type", _JSON)]
+    if total is not False:
+        out.append(("X-Total-Count", str(sum(len(p) for p in pages) if total is None else total)))
+    out += list((headers or {}).items())
+    if page > len(pages):
+        return _Answer(200, b"[]", out)
+    if page < len(pages):
+        rest = [p for p in params if not p.startswith("page=")] + [f"page={page + 1}"]
+        out.append(("Link", f'<{fb.origin}{req.path}?{"&".join(rest)}>; rel="next"'))
+    return _Answer(200, encode_json(pages[page - 1]), out)
 
 
 def stamp(hours_ago=0.0):
@@ -544,164 +598,10 @@ def day(offset):
     return (date.today() + timedelta(days=offset)).isoformat()
 
 
-def _person(fb, who):
-    if isinstance(who, dict):
-        return who
-    email = who.lower().replace(" ", ".") + "@example.com"
-    return {"id": fb.next_id(), "name": who, "email_address": email}
-
-
-def _dock_item(fb, name, title, base, app, kind, over):
-    over = over if isinstance(over, dict) else {}
-    item_id = over.get("id") or fb.next_id()
-    return _merge({"id": item_id, "title": title, "name": name, "enabled": True,
-                   "url": f"{base}/{kind}/{item_id}.json", "app_url": f"{app}/{kind}/{item_id}"}, over)
-
-
-def _build_project(fb, account, fixture, page_size):
-    fixture = dict(fixture)
-    pid = fixture.pop("id") if "id" in fixture else fb.next_id()
-    lists, messages = fixture.pop("todolists", []), fixture.pop("messages", [])
-    events, dock = fixture.pop("events", []), fixture.pop("dock", None)
-    todoset, board = fixture.pop("todoset", True), fixture.pop("message_board", True)
-    todoset_doc, board_doc = fixture.pop("todoset_doc", {}), fixture.pop("message_board_doc", {})
-    name = fixture.get("name", f"Project {pid}")
-    base, app = f"{fb.origin}/{account}/buckets/{pid}", f"{fb.origin}/app/{account}/buckets/{pid}"
-    bucket = {"id": pid, "name": name, "type": "Project"}
-    ts = _dock_item(fb, "todoset", "To-dos", base, app, "todosets", todoset)
-    mb = _dock_item(fb, "message_board", "Message Board", base, app, "message_boards", board)
-    items = [i for i, keep in ((mb, board), (ts, todoset)) if keep is not False]
-    items += [_dock_item(fb, "vault", "Docs & Files", base, app, "vaults", {}),
-              _dock_item(fb, "schedule", "Schedule", base, app, "schedules", {"enabled": False})]
-    project = _merge({"id": pid, "status": "active", "created_at": stamp(2000), "updated_at": stamp(1),
-                      "name": name, "description": "", "purpose": "topic",
-                      "url": f"{fb.origin}/{account}/projects/{pid}.json",
-                      "app_url": f"{fb.origin}/app/{account}/projects/{pid}",
-                      "dock": items if dock is None else dock}, fixture)
-    fb.set_json(f"/{account}/projects/{pid}.json", project)
-
-    lists_path = f"/{account}/buckets/{pid}/todosets/{ts['id']}/todolists.json"
-    fb.set_json(f"/{account}/buckets/{pid}/todosets/{ts['id']}.json", _merge(
-        {"id": ts["id"], "status": "active", "title": "To-dos", "type": "Todoset", "name": "todoset",
-         "url": ts["url"], "app_url": ts["app_url"], "bucket": bucket, "todolists_count": len(lists),
-         "todolists_url": fb.origin + lists_path}, todoset_doc))
-    docs = [_build_list(fb, account, pid, bucket, app, ls, page_size) for ls in lists]
-    fb.set_pages(lists_path, paginate(docs, page_size))
-
-    messages_path = f"/{account}/buckets/{pid}/message_boards/{mb['id']}/messages.json"
-    fb.set_json(f"/{account}/buckets/{pid}/message_boards/{mb['id']}.json", _merge(
-        {"id": mb["id"], "status": "active", "title": "Message Board", "type": "Message::Board",
-         "url": mb["url"], "app_url": mb["app_url"], "bucket": bucket,
-         "messages_count": len(messages), "messages_url": fb.origin + messages_path}, board_doc))
-    docs = [_build_recording(fb, bucket, app, "messages", "Message", i, m) for i, m in enumerate(messages)]
-    fb.set_pages(messages_path, paginate(docs, page_size))
-
-    docs = [_build_event(fb, bucket, app, i, e) for i, e in enumerate(events)]
-    fb.set_pages(f"/{account}/projects/{pid}/events.json", paginate(docs, page_size))
-    fb._list_project(account, project, page_size)
-    return project
-
-
-def _build_list(fb, account, pid, bucket, app, fixture, page_size):
-    fixture = dict(fixture)
-    lid = fixture.pop("id") if "id" in fixture else fb.next_id()
-    todos = fixture.pop("todos", [])
-    name = fixture.get("name", f"List {lid}")
-    todos_path = f"/{account}/buckets/{pid}/todolists/{lid}/todos.json"
-    # The list's url is where its to-dos are read from.
-    doc = _merge({"id": lid, "status": "active", "created_at": stamp(900), "updated_at": stamp(2),
-                  "title": name, "name": name, "type": "Todolist", "description": "", "completed": False,
-                  "url": fb.origin + todos_path, "todos_url": fb.origin + todos_path,
-                  "app_url": f"{app}/todolists/{lid}", "bucket": bucket}, fixture)
-    parent = {"id": lid, "title": name, "type": "Todolist", "url": doc["url"], "app_url": doc["app_url"]}
-    docs = []
-    for t in todos:
-        t = dict(t)
-        tid = t.pop("id") if "id" in t else fb.next_id()
-        t["assignees"] = [_person(fb, a) for a in t.get("assignees", [])]
-        t["creator"] = _person(fb, t.get("creator", "Dana Reyes"))
-        content = t.get("content", f"To-do {tid}")
-        docs.append(_merge({"id": tid, "status": "active", "created_at": stamp(300), "updated_at": stamp(3),
-                            "title": content, "type": "Todo", "url": f"{fb.origin}/{account}/buckets/{pid}/todos/{tid}.json",
-                            "app_url": f"{app}/todos/{tid}", "bucket": bucket, "parent": parent,
-                            "description": "", "completed": False, "content": content,
-                            "starts_on": None, "due_on": None}, t))
-    fb.set_pages(todos_path, paginate(docs, page_size))
-    return doc
-
-
-def _build_recording(fb, bucket, app, kind, type_, index, fixture):
-    fixture = dict(fixture)
-    rid = fixture.pop("id") if "id" in fixture else fb.next_id()
-    fixture["creator"] = _person(fb, fixture.get("creator", "Dana Reyes"))
-    subject = fixture.get("subject", f"Post {rid}")
-    return _merge({"id": rid, "status": "active", "created_at": stamp(index + 1), "updated_at": stamp(index + 1),
-                   "title": subject, "type": type_, "app_url": f"{app}/{kind}/{rid}", "bucket": bucket,
-                   "subject": subject, "content": f"<div>{subject}</div>"}, fixture)
-
-
-def _build_event(fb, bucket, app, index, fixture):
-    fixture = dict(fixture)
-    eid = fixture.pop("id") if "id" in fixture else fb.next_id()
-    fixture["creator"] = _person(fb, fixture.get("creator", "Dana Reyes"))
-    recording = fixture.get("recording", f"Recording {eid}")
-    if not isinstance(recording, dict):
-        recording = {"id": fb.next_id(), "title": recording, "type": "Todo"}
-        recording["app_url"] = f"{app}/todos/{recording['id']}"
-    fixture["recording"] = recording
-    return _merge({"id": eid, "recording_id": recording.get("id"), "action": "created", "details": {},
-                   "created_at": stamp(index + 1), "summary": f"created {recording['title']}",
-                   "app_url": recording.get("app_url"), "bucket": bucket}, fixture)
-
-
 def add_sample(fb, account=5550001):
-    """A realistic account: four projects, to-do dates relative to today, recent activity."""
-    fb.account_id, fb.account_name = account, "Northwind Studio"
-    maya, omar, lena = "Maya Chen", "Omar Haddad", "Lena Novak"
-    fb.add_project(account, {
-        "name": "Harbor Launch", "description": "<div>Spring product launch</div>",
-        "todolists": [
-            {"name": "Launch checklist", "todos": [
-                {"content": "Finalize press kit", "due_on": day(-3), "assignees": [maya]},
-                {"content": "Book the venue", "due_on": day(-1), "assignees": [maya, omar]},
-                {"content": "Send invitations", "due_on": day(0), "assignees": [lena]},
-                {"content": "Print <strong>banners</strong> &amp; flyers", "due_on": day(5)},
-                {"content": "Brainstorm slogans", "assignees": [omar]},
-                {"content": "Order coffee", "due_on": day(-2), "completed": True, "assignees": [lena]}]},
-            {"name": "Follow-up", "todos": [
-                {"content": "Collect feedback", "due_on": day(14), "assignees": [maya]},
-                {"content": "Write the retrospective"}]}],
-        "messages": [
-            {"subject": "Venue shortlist", "creator": omar, "created_at": stamp(30)},
-            {"subject": "Kick-off notes", "creator": maya, "created_at": stamp(120),
-             "content": "<div>Thanks all &mdash; notes inside.</div>"},
-            {"subject": "Launch date confirmed", "creator": lena, "created_at": stamp(8)}],
-        "events": [
-            {"summary": "completed <strong>Order coffee</strong>", "creator": lena, "created_at": stamp(2),
-             "action": "completed"},
-            {"summary": "", "recording": "Venue shortlist", "creator": omar, "created_at": stamp(30)},
-            {"summary": "changed the due date of Book the venue", "creator": maya, "created_at": stamp(50),
-             "app_url": OMIT},
-            {"summary": "joined the project", "creator": omar, "created_at": stamp(70), "app_url": None},
-            {"summary": "created Launch checklist", "creator": maya, "created_at": stamp(140)}],
-    })
-    fb.add_project(account, {
-        "name": "Website Refresh",
-        "todolists": [{"name": "Design", "todos": [
-            {"content": "Pick a colour palette", "due_on": day(-6), "assignees": [lena]},
-            {"content": "New logo <em>drafts</em>", "due_on": day(2), "assignees": [lena, maya]},
-            {"content": "Audit old pages", "due_on": day(9)}]}],
-        "messages": [{"subject": "Design review on Thursday", "creator": lena, "created_at": stamp(20)}],
-        "events": [{"summary": "added New logo drafts", "creator": lena, "created_at": stamp(5)}],
-    })
-    fb.add_project(account, {
-        "name": "Office Move 2023", "status": "archived",
-        "todolists": [{"name": "Move", "todos": [
-            {"content": "Pack the studio", "due_on": "2023-09-01", "completed": True, "assignees": [omar]}]}],
-        "messages": [{"subject": "We moved!", "creator": omar, "created_at": "2023-09-04T10:00:00.000+02:00"}],
-    })
-    fb.add_project(account, {"name": "Quarterly Planning", "todoset": {"enabled": False},
-                             "message_board": False, "events": []})
+    """The sample account of the demo (see fake_accounts.py)."""
+    import fake_accounts
+    fake_accounts.add_sample(fb, account)
 
 
 def main(argv=None):

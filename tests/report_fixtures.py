@@ -106,14 +106,19 @@ class ReportCase(unittest.TestCase):
         lists_path = f"/buckets/{pid}/todosets/{todoset_id}/todolists.json"
         self.fb.set_json(f"/{ACCOUNT}/buckets/{pid}/todosets/{todoset_id}.json",
                          {"id": todoset_id, "title": "To-dos", "todolists_url": self.api(lists_path)})
-        docs = []
+        docs, recordings = [], []
         for list_id, todos in lists:
             path = f"/buckets/{pid}/todolists/{list_id}/todos.json"
+            groups = f"/buckets/{pid}/todolists/{list_id}/groups.json"
             docs.append({"id": list_id, "name": f"List {list_id}", "title": f"List {list_id}",
-                         "url": self.api(path), "todos_url": self.api(path),
+                         "url": self.api(path), "todos_url": self.api(path), "groups_url": self.api(groups),
                          "app_url": f"{APP}/todolists/{list_id}"})
             self.fb.set_pages(f"/{ACCOUNT}{path}", [todos])
+            self.fb.set_pages(f"/{ACCOUNT}{groups}", [[]])
+            parent = {"id": list_id, "title": f"List {list_id}", "type": "Todolist"}
+            recordings += [{"type": "Todo", "bucket": {"id": pid}, "parent": parent, **t} for t in todos]
         self.fb.set_pages(f"/{ACCOUNT}{lists_path}", [docs])
+        self.fb.add_recordings(ACCOUNT, recordings)
 
 
 def todo(tid, content, due_on=None, assignees=(), completed=False):

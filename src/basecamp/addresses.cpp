@@ -15,8 +15,17 @@ std::string projectURL(const App& app, std::int64_t projectID) {
   return accountURL(app, fmt::format("/projects/{}.json", projectID));
 }
 
-std::string projectEventsURL(const App& app, std::int64_t projectID, std::string_view since) {
-  return accountURL(app, fmt::format("/projects/{}/events.json?since={}", projectID, escapeQueryComponent(since)));
+std::string projectsURL(const App& app, std::string_view status) {
+  return accountURL(app, fmt::format("/projects.json?status={}", escapeQueryComponent(status)));
+}
+
+std::string projectTimelineURL(const App& app, std::int64_t projectID) {
+  return accountURL(app, fmt::format("/projects/{}/timeline.json", projectID));
+}
+
+std::string projectRecordingsURL(const App& app, std::string_view type, std::int64_t projectID) {
+  return accountURL(app, fmt::format("/projects/recordings.json?type={}&bucket={}&sort=created_at&direction=desc",
+                                     escapeQueryComponent(type), projectID));
 }
 
 std::string todoListsURL(const App& app, std::int64_t projectID, std::int64_t todoSetID) {
@@ -25,6 +34,10 @@ std::string todoListsURL(const App& app, std::int64_t projectID, std::int64_t to
 
 std::string todosURL(const App& app, std::int64_t projectID, std::int64_t todoListID) {
   return accountURL(app, fmt::format("/buckets/{}/todolists/{}/todos.json", projectID, todoListID));
+}
+
+std::string groupsURL(const App& app, std::int64_t projectID, std::int64_t todoListID) {
+  return accountURL(app, fmt::format("/buckets/{}/todolists/{}/groups.json", projectID, todoListID));
 }
 
 std::string messagesURL(const App& app, std::int64_t projectID, std::int64_t messageBoardID) {

@@ -16,10 +16,16 @@ std::string accountURL(const App& app, std::string_view path);
 std::string projectsURL(const App& app);
 std::string projectURL(const App& app, std::int64_t projectID);
 
-// The project's events since a UTC timestamp such as "2024-03-05T07:08:09Z" (sent escaped as a
-// query component: its colons become %3A).
-std::string projectEventsURL(const App& app, std::int64_t projectID, std::string_view since);
+// The projects of one status ("archived", "trashed"); projectsURL lists the active ones.
+std::string projectsURL(const App& app, std::string_view status);
+
+// The project's timeline: what happened in it, newest first.
+std::string projectTimelineURL(const App& app, std::int64_t projectID);
+
+// Every recording of one type in the project wherever it is kept, newest first, e.g. "Todo".
+std::string projectRecordingsURL(const App& app, std::string_view type, std::int64_t projectID);
 
 std::string todoListsURL(const App& app, std::int64_t projectID, std::int64_t todoSetID);
 std::string todosURL(const App& app, std::int64_t projectID, std::int64_t todoListID);
+std::string groupsURL(const App& app, std::int64_t projectID, std::int64_t todoListID);
 std::string messagesURL(const App& app, std::int64_t projectID, std::int64_t messageBoardID);

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <charconv>
 #include <memory>
 
 #include "basecamp/retry_policy.h"
@@ -9,6 +11,7 @@
 #include "platform/http_client.h"
 #include "platform/json_record_stream.h"
 #include "platform/request_pacer.h"
+#include "platform/ascii.h"
 #include "platform/unicode.h"
 #include "platform/url_origin.h"
 
@@ -27,8 +30,28 @@ constexpr std::size_t kTrailingReadLimit = 64 * 1024;
 // Enough bytes beyond the excerpt limit to finish the character the limit falls into.
 constexpr std::size_t kExcerptReadLimit = kErrorExcerptLimit + 3;
 
+// Basecamp answers every request of an expired or suspended account with this 404.
+bool accountInactive(const HttpResponseHead& head) {
+  return head.status == 404 && equalsIgnoringCase(trimSpace(head.header("Reason")), "Account Inactive");
+}
+
 Error refusal(const HttpResponseHead& head, std::string_view body) {
-  return makeError(fmt::format("Basecamp {}: {}", head.statusText(), body));
+  if (accountInactive(head)) {
+    return makeError(fmt::format(
+        "Basecamp {}: the Basecamp account is inactive (an expired trial or a suspension), and Basecamp "
+        "refuses every request for it until it is reactivated",
+        head.statusText()));
+  }
+  return makeError(fmt::format("Basecamp {}: {}", head.statusText(), utf8Prefix(body, kErrorExcerptLimit)));
+}
+
+// X-Total-Count as a whole number, when it is one.
+std::optional<std::int64_t> totalCount(const HttpResponseHead& head) {
+  std::string text(trimSpace(head.header("X-Total-Count")));
+  std::int64_t total = 0;
+  auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), total);
+  if (text.empty() || failure != std::errc() || end != text.data() + text.size() || total < 0) return std::nullopt;
+  return total;
 }
 
 Error requestError(const std::string& url, std::string_view cause) {
@@ -97,8 +120,8 @@ struct DocumentReader {
   std::size_t trailing = 0;
 };
 
-// One page: its elements decoded as they stream in when the answer is a success, the body kept
-// as text (for the error) otherwise. Reading stops quietly at the page size limit.
+// One page: its elements decoded as they stream in when the answer is a success, an excerpt of
+// the body kept (for the error) otherwise. Reading stops quietly at the page size limit.
 struct PageReader {
   explicit PageReader(const JsonTarget& list) : parser(list) {}
 
@@ -106,8 +129,10 @@ struct PageReader {
     chunk = chunk.substr(0, kPageSizeLimit - bytesRead);
     bytesRead += chunk.size();
     if (!isSuccess(head)) {
-      errorBody.append(chunk);
-    } else if (Status written = parser.write(chunk); !written) {
+      errorBody.append(chunk.substr(0, kExcerptReadLimit - std::min(errorBody.size(), kExcerptReadLimit)));
+      return errorBody.size() < kExcerptReadLimit;
+    }
+    if (Status written = parser.write(chunk); !written) {
       parseError = written.error();
       return false;
     }
@@ -139,10 +164,11 @@ Status fetchDocument(App& app, const Context& context, const std::string& url, c
   return reader->decoder.finish();
 }
 
-Status fetchPages(App& app, const Context& context, const std::string& url, std::int64_t pageLimit,
-                  const JsonTarget& list) {
+Result<PagesRead> fetchPages(App& app, const Context& context, const std::string& url, std::int64_t pageLimit,
+                             const JsonTarget& list, const std::function<bool(const PagesRead&)>& enough) {
+  PagesRead read;
   std::string next = url;
-  for (std::int64_t pages = 0; !next.empty() && pages < pageLimit; ++pages) {
+  while (!next.empty() && read.pages < pageLimit) {
     std::unique_ptr<PageReader> reader;
     auto sent = sendToAPI(app, context, next, [&](const HttpRequest& request) {
       reader = std::make_unique<PageReader>(list);
@@ -152,12 +178,25 @@ Status fetchPages(App& app, const Context& context, const std::string& url, std:
     });
     if (!sent) return sent.error();
     const HttpResponse& response = sent.value();
-    if (response.bodyError) return *response.bodyError;
     if (!isSuccess(response.head)) return refusal(response.head, reader->errorBody);
-    if (Status page = reader->finish(); !page) return page;
+    if (response.bodyError) return *response.bodyError;
+    if (Status page = reader->finish(); !page) return page.error();
+    if (read.pages++ == 0) read.total = totalCount(response.head);
     next = parseNext(response.head.header("Link"));
+    if (enough && !next.empty() && enough(read)) {
+      read.stopped = true;
+      return read;
+    }
   }
-  return {};
+  read.cut = !next.empty();
+  return read;
+}
+
+std::string withQuery(std::string_view url, std::string_view parameter) {
+  std::string joined(url);
+  joined += joined.find('?') == std::string::npos ? '?' : '&';
+  joined += parameter;
+  return joined;
 }
 std::string parseNext(std::string_view linkHeader) {
   while (true) {

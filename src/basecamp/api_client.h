@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,13 +27,28 @@ inline constexpr std::size_t kPageSizeLimit = 20 * 1024 * 1024;
 // Whatever follows the document's JSON value is ignored.
 Status fetchDocument(App& app, const Context& context, const std::string& url, const JsonTarget& target);
 
+// What a paged read learned besides its elements.
+struct PagesRead {
+  std::int64_t pages = 0;
+  // The page limit ended the read while the last page still named a next one: the collection was
+  // cut. A read that its caller ended early (`enough`) is not cut.
+  bool cut = false;
+  // The caller's `enough` ended the read while a next page was still named.
+  bool stopped = false;
+  // Basecamp's X-Total-Count of the first page: the size of the whole collection, when it was sent.
+  std::optional<std::int64_t> total;
+};
+
 // Fetches up to `pageLimit` pages and appends every element of every page, decoded as it streams
-// in, to the list that `list` designates.
-Status fetchPages(App& app, const Context& context, const std::string& url, std::int64_t pageLimit,
-                  const JsonTarget& list);
+// in, to the list that `list` designates. After each page, `enough` (when given) may end the read.
+Result<PagesRead> fetchPages(App& app, const Context& context, const std::string& url, std::int64_t pageLimit,
+                             const JsonTarget& list, const std::function<bool(const PagesRead&)>& enough = {});
 
 // The address of the next page in a Link header value, or "".
 std::string parseNext(std::string_view linkHeader);
+
+// `url` with one more query parameter, e.g. "sort=created_at".
+std::string withQuery(std::string_view url, std::string_view parameter);
 
 template <class T>
 Status getAbsolute(App& app, const Context& context, const std::string& url, T& target) {
@@ -50,10 +66,25 @@ template <class T>
 Status getAllAbsolute(App& app, const Context& context, const std::string& url, std::vector<T>& target,
                       std::int64_t pageLimit) {
   std::vector<T> collected;
-  Status fetched = fetchPages(app, context, url, pageLimit, JsonTarget(collected));
-  if (!fetched) return fetched;
+  auto fetched = fetchPages(app, context, url, pageLimit, JsonTarget(collected));
+  if (!fetched) return fetched.error();
   if (!collected.empty()) target = std::move(collected);
   return {};
+}
+
+// Appends every element of up to `pageLimit` pages to `target` and says whether the limit cut the
+// collection. `enough(target, pages so far)`, asked after each page, may end the read early. On
+// error the elements this call appended are removed again.
+template <class T>
+Result<PagesRead> readPages(App& app, const Context& context, const std::string& url, std::vector<T>& target,
+                            std::int64_t pageLimit,
+                            const std::function<bool(const std::vector<T>&, const PagesRead&)>& enough = {}) {
+  std::size_t before = target.size();
+  std::function<bool(const PagesRead&)> enoughSoFar;
+  if (enough) enoughSoFar = [&](const PagesRead& read) { return enough(target, read); };
+  auto fetched = fetchPages(app, context, url, pageLimit, JsonTarget(target), enoughSoFar);
+  if (!fetched) target.resize(before);
+  return fetched;
 }
 
 // Appends every element of every page to `target`. On error the elements this call appended are
@@ -61,10 +92,9 @@ Status getAllAbsolute(App& app, const Context& context, const std::string& url, 
 template <class T>
 Status appendAllAbsolute(App& app, const Context& context, const std::string& url, std::vector<T>& target,
                          std::int64_t pageLimit) {
-  std::size_t before = target.size();
-  Status fetched = fetchPages(app, context, url, pageLimit, JsonTarget(target));
-  if (!fetched) target.resize(before);
-  return fetched;
+  auto fetched = readPages(app, context, url, target, pageLimit);
+  if (!fetched) return fetched.error();
+  return {};
 }
 
 template <class T>

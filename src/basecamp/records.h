@@ -40,11 +40,13 @@ struct Assignee {
 struct ParentRef {
   std::int64_t ID = 0;
   std::string Title;
+  std::string Type;  // "Todolist" for a list or a group, "Todoset" for a to-do kept outside lists
   std::string URL;
   template <class Self, class Visitor>
   static void describe(Self& self, Visitor& field) {
     field("id", self.ID);
     field("title", self.Title);
+    field("type", self.Type);
     field("url", self.URL);
   }
 };
@@ -64,6 +66,7 @@ struct RecordingRef {
 // One entry of a project's dock: a tool the project has, such as its to-do set.
 struct DockItem {
   std::string Name;
+  std::string Title;
   std::int64_t ID = 0;
   std::string URL;
   std::string AppURL;
@@ -71,6 +74,7 @@ struct DockItem {
   template <class Self, class Visitor>
   static void describe(Self& self, Visitor& field) {
     field("name", self.Name);
+    field("title", self.Title);
     field("id", self.ID);
     field("url", self.URL);
     field("app_url", self.AppURL);
@@ -107,6 +111,8 @@ struct TodoList {
   std::string URL;
   // Where the list's to-dos are; `URL` is the list document itself.
   std::string TodosURL;
+  // Where the list's groups are: lists nested in it, whose to-dos its own `todos_url` leaves out.
+  std::string GroupsURL;
   std::string AppURL;
   BucketRef Bucket;
   template <class Self, class Visitor>
@@ -116,6 +122,7 @@ struct TodoList {
     field("description", self.Description);
     field("url", self.URL);
     field("todos_url", self.TodosURL);
+    field("groups_url", self.GroupsURL);
     field("app_url", self.AppURL);
     field("bucket", self.Bucket);
   }
@@ -192,6 +199,55 @@ struct Event {
     field("creator", self.Creator);
     field("bucket", self.Bucket);
     field("recording", self.Recording);
+  }
+};
+
+// One entry of a project's timeline, newest first: something someone did.
+struct TimelineEntry {
+  std::int64_t ID = 0;
+  std::string CreatedAt;
+  std::string Kind;
+  std::string Action;
+  std::string Title;
+  std::string SummaryExcerpt;
+  std::string AppURL;
+  PersonRef Creator;
+  template <class Self, class Visitor>
+  static void describe(Self& self, Visitor& field) {
+    field("id", self.ID);
+    field("created_at", self.CreatedAt);
+    field("kind", self.Kind);
+    field("action", self.Action);
+    field("title", self.Title);
+    field("summary_excerpt", self.SummaryExcerpt);
+    field("app_url", self.AppURL);
+    field("creator", self.Creator);
+  }
+};
+
+// A column of a card table, with how many cards it holds.
+struct CardColumn {
+  std::int64_t ID = 0;
+  std::string Title;
+  std::string Type;  // "Kanban::Triage", "Kanban::Column", "Kanban::NotNowColumn", "Kanban::DoneColumn"
+  std::int64_t CardsCount = 0;
+  template <class Self, class Visitor>
+  static void describe(Self& self, Visitor& field) {
+    field("id", self.ID);
+    field("title", self.Title);
+    field("type", self.Type);
+    field("cards_count", self.CardsCount);
+  }
+};
+
+// The card table document: its columns in order.
+struct CardTableDocument {
+  std::string Title;
+  std::vector<CardColumn> Lists;
+  template <class Self, class Visitor>
+  static void describe(Self& self, Visitor& field) {
+    field("title", self.Title);
+    field("lists", self.Lists);
   }
 };
 

@@ -28,12 +28,16 @@ std::string localDate(const Clock& clock) {
   return format(localParts(static_cast<std::time_t>(clock.unixSeconds())), "%Y-%m-%d");
 }
 
-std::string utcDaysAgo(const Clock& clock, std::int64_t days) {
+std::int64_t unixDaysAgo(const Clock& clock, std::int64_t days) {
   days = std::clamp(days, -kMaxDays, kMaxDays);
   std::tm parts = localParts(static_cast<std::time_t>(clock.unixSeconds()));
   parts.tm_mday -= static_cast<int>(days);
   parts.tm_isdst = -1;  // let the calendar decide whether summer time applies on that day
-  std::time_t start = std::mktime(&parts);
+  return static_cast<std::int64_t>(std::mktime(&parts));
+}
+
+std::string utcDaysAgo(const Clock& clock, std::int64_t days) {
+  std::time_t start = static_cast<std::time_t>(unixDaysAgo(clock, days));
   std::tm utc{};
   ::gmtime_r(&start, &utc);
   // strftime's %Y writes the year 3 as "3"; a date-time needs all four digits.

@@ -8,40 +8,94 @@
 #include "reports/local_time.h"
 #include "reports/project_reports.h"
 #include "reports/report_helpers.h"
+#include "reports/shortfalls.h"
 #include "reports/short_date.h"
 #include "reports/strip_html.h"
 
 namespace {
 
 constexpr std::int64_t kMessagePages = 5;
-constexpr std::int64_t kEventPages = 5;
+constexpr std::int64_t kTimelinePages = 5;
 
-std::string messagesAddress(App& app, const Project& project, const MessageBoardDocument& board) {
-  if (!board.MessagesURL.empty()) return board.MessagesURL;
-  return messagesURL(app, project.ID, findDockItem(project, "message_board", false)->ID);
+struct MessagesRead {
+  std::vector<Message> messages;
+  Shortfalls shortfalls;
+};
+
+// Reads one board's newest posts, at least `limit` of them when it has that many. Basecamp sends
+// them newest first when asked, so the pages after those hold only older posts.
+Status readBoard(App& app, const Context& context, const Project& project, const DockItem& item, std::int64_t limit,
+                 MessagesRead& out) {
+  MessageBoardDocument board;
+  if (Status fetched = getAbsolute(app, context, item.URL, board); !fetched) return fetched;
+  std::string address = board.MessagesURL.empty() ? messagesURL(app, project.ID, item.ID) : board.MessagesURL;
+  std::vector<Message> messages;
+  auto read = readPages<Message>(app, context, withQuery(address, "sort=created_at&direction=desc"), messages,
+                                 kMessagePages, [limit](const std::vector<Message>& so, const PagesRead&) {
+                                   return static_cast<std::int64_t>(so.size()) >= limit;
+                                 });
+  if (!read) return read.error();
+  if (read.value().cut && static_cast<std::int64_t>(messages.size()) < limit) {
+    std::string name = item.Title.empty() ? "the message board" : item.Title;
+    out.shortfalls.pagesCut("the messages of " + name, read.value(), messages.size());
+  }
+  std::move(messages.begin(), messages.end(), std::back_inserter(out.messages));
+  return {};
+}
+
+// Every enabled message board's newest posts. Fails when no board could be read.
+Result<MessagesRead> readBoards(App& app, const Context& context, const Project& project, std::int64_t limit) {
+  MessagesRead out;
+  PartsRead boards("the messages", "message boards");
+  for (const auto& item : project.Dock) {
+    if (item.Name != "message_board" || !item.Enabled || item.URL.empty()) continue;
+    std::size_t index = boards.add();
+    if (Status read = readBoard(app, context, project, item, limit, out); !read) {
+      boards.failed(index, item.Title.empty() ? "Message Board" : item.Title, read.error());
+    }
+  }
+  if (context.cancelled()) return makeError("request cancelled");
+  if (boards.allFailed()) return boards.firstError();
+  out.shortfalls.partsFailed(boards);
+  return out;
+}
+
+struct TimelineRead {
+  std::vector<TimelineEntry> entries;  // inside the window, newest first
+  Shortfalls shortfalls;
+};
+
+// The timeline is newest first: the first entry older than the window's start ends the read.
+Result<TimelineRead> readTimeline(App& app, const Context& context, const Project& project, std::int64_t days,
+                                  std::int64_t limit) {
+  const std::int64_t windowStart = unixDaysAgo(*app.clock, days);
+  auto older = [windowStart](const TimelineEntry& entry) {
+    auto at = timestampSeconds(entry.CreatedAt);
+    return at && *at < windowStart;
+  };
+  std::vector<TimelineEntry> entries;
+  auto read = readPages<TimelineEntry>(
+      app, context, projectTimelineURL(app, project.ID), entries, kTimelinePages,
+      [&](const std::vector<TimelineEntry>& so, const PagesRead&) { return std::any_of(so.begin(), so.end(), older); });
+  if (!read) return read.error();
+  TimelineRead out;
+  for (auto& entry : entries) {
+    if (older(entry)) break;
+    out.entries.push_back(std::move(entry));
+  }
+  if (read.value().cut && static_cast<std::int64_t>(out.entries.size()) < limit) {
+    out.shortfalls.pagesCut("the project's timeline", read.value(), entries.size());
+  }
+  return out;
 }
 
 }  // namespace
 
-Result<std::string> toolMessages(App& app, const Context& context, std::int64_t projectID, std::int64_t limit) {
-  auto project = getProject(app, context, projectID);
-  if (!project) return project.error();
-  const DockItem* boardItem = findDockItem(project.value(), "message_board", true);
-  if (boardItem == nullptr || boardItem->URL.empty()) {
-    return std::string("No message board enabled for this project.");
-  }
-  MessageBoardDocument board;
-  if (Status fetched = getAbsolute(app, context, boardItem->URL, board); !fetched) return fetched.error();
-  std::vector<Message> messages;
-  if (Status fetched = getAllAbsolute(app, context, messagesAddress(app, project.value(), board), messages,
-                                      kMessagePages);
-      !fetched) {
-    return fetched.error();
-  }
+std::string renderMessages(const Project& project, std::vector<Message> messages, std::int64_t limit) {
   std::stable_sort(messages.begin(), messages.end(),
                    [](const Message& a, const Message& b) { return a.CreatedAt > b.CreatedAt; });
   messages.resize(limitedCount(messages.size(), limit));
-  std::string text = fmt::format("{} — recent messages\n", project.value().Name);
+  std::string text = fmt::format("{} — recent messages\n", project.Name);
   for (const auto& message : messages) {
     text += fmt::format("- {} — {} — {}\n  {}\n", message.Subject, message.Creator.Name, shortDate(message.CreatedAt),
                         message.AppURL);
@@ -50,23 +104,47 @@ Result<std::string> toolMessages(App& app, const Context& context, std::int64_t 
   return text;
 }
 
+Result<std::string> projectMessages(App& app, const Context& context, const Project& project, std::int64_t limit) {
+  if (std::none_of(project.Dock.begin(), project.Dock.end(), [](const DockItem& item) {
+        return item.Name == "message_board" && item.Enabled && !item.URL.empty();
+      })) {
+    return std::string("No message board enabled for this project.");
+  }
+  auto read = readBoards(app, context, project, limit);
+  if (!read) return read.error();
+  return renderMessages(project, std::move(read.value().messages), limit) + read.value().shortfalls.text();
+}
+
+Result<std::string> toolMessages(App& app, const Context& context, std::int64_t projectID, std::int64_t limit) {
+  auto project = getProject(app, context, projectID);
+  if (!project) return project.error();
+  return projectMessages(app, context, project.value(), limit);
+}
+
+std::string renderActivity(const Project& project, const std::vector<TimelineEntry>& entries, std::int64_t days,
+                           std::int64_t limit) {
+  std::string text = fmt::format("{} — activity from last {} days\n", project.Name, days);
+  std::size_t shown = limitedCount(entries.size(), limit);
+  for (std::size_t i = 0; i < shown; ++i) {
+    const TimelineEntry& entry = entries[i];
+    const std::string& summary = entry.SummaryExcerpt.empty() ? entry.Title : entry.SummaryExcerpt;
+    text += fmt::format("- {} — {} — {}\n", stripHTML(summary), entry.Creator.Name, shortDate(entry.CreatedAt));
+    if (!entry.AppURL.empty()) text += fmt::format("  {}\n", entry.AppURL);
+  }
+  if (shown == 0) text += "No recent activity found.\n";
+  return text;
+}
+
+Result<std::string> projectActivity(App& app, const Context& context, const Project& project, std::int64_t days,
+                                    std::int64_t limit) {
+  auto read = readTimeline(app, context, project, days, limit);
+  if (!read) return read.error();
+  return renderActivity(project, read.value().entries, days, limit) + read.value().shortfalls.text();
+}
+
 Result<std::string> toolActivity(App& app, const Context& context, std::int64_t projectID, std::int64_t days,
                                  std::int64_t limit) {
   auto project = getProject(app, context, projectID);
   if (!project) return project.error();
-  std::string since = utcDaysAgo(*app.clock, days);
-  std::vector<Event> events;
-  if (Status fetched = getAllAbsolute(app, context, projectEventsURL(app, projectID, since), events, kEventPages);
-      !fetched) {
-    return fetched.error();
-  }
-  events.resize(limitedCount(events.size(), limit));
-  std::string text = fmt::format("{} — activity from last {} days\n", project.value().Name, days);
-  for (const auto& event : events) {
-    const std::string& summary = event.Summary.empty() ? event.Recording.Title : event.Summary;
-    text += fmt::format("- {} — {} — {}\n", stripHTML(summary), event.Creator.Name, shortDate(event.CreatedAt));
-    if (!event.AppURL.empty()) text += fmt::format("  {}\n", event.AppURL);
-  }
-  if (events.empty()) text += "No recent activity found.\n";
-  return text;
+  return projectActivity(app, context, project.value(), days, limit);
 }

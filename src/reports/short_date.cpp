@@ -1,6 +1,7 @@
 #include "reports/short_date.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // The grammar is RFC 3339's date-time, read strictly: upper-case 'T' and 'Z' only (a lower-case
 // 't' or 'z', or a blank in place of 'T', is refused), a '.' before a fraction of one or more
@@ -79,4 +80,28 @@ bool isDateTime(std::string_view text) {
 std::string shortDate(std::string_view text) {
   if (!isDateTime(text)) return std::string(text);
   return std::string(text.substr(0, 10));
+}
+
+namespace {
+
+// Days from 1970-01-01 to a proleptic Gregorian date (the civil-from-days inverse).
+std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t yearOfEra = year - era * 400;
+  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> timestampSeconds(std::string_view text) {
+  if (!isDateTime(text)) return std::nullopt;
+  std::int64_t seconds = daysFromCivil(digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2)) * 86400 +
+                         digitsAt(text, 11, 2) * 3600 + digitsAt(text, 14, 2) * 60 + digitsAt(text, 17, 2);
+  std::size_t zone = text.find_first_of("Z+-", 19);
+  if (text[zone] == 'Z') return seconds;
+  const std::int64_t offset = digitsAt(text, zone + 1, 2) * 3600 + digitsAt(text, zone + 4, 2) * 60;
+  return text[zone] == '+' ? seconds - offset : seconds + offset;
 }

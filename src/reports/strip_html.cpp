@@ -116,7 +116,7 @@ Reference matchReference(std::string_view rest, char* scratch) {
 // The state of steps 2 and 3 while the text goes through.
 class Stripper {
  public:
-  explicit Stripper(std::size_t capacity) { out_.reserve(capacity); }
+  Stripper(std::size_t capacity, bool markup) : markup_(markup) { out_.reserve(capacity); }
 
   // Feeds text through steps 2 and 3; decodes its references first (step 1) when asked.
   void feed(const Byte* p, const Byte* end, bool decodeReferences) {
@@ -157,7 +157,12 @@ class Stripper {
 
   // Handles the one character at p that copyText or skipTag stopped at; returns what follows.
   const Byte* special(const Byte* p, const Byte* end, bool decodeReferences) {
-    switch (kByteClasses[*p]) {
+    const ByteClass c = kByteClasses[*p];
+    if (!markup_ && (c == kOpen || c == kClose || c == kAmp)) {
+      write(reinterpret_cast<const char*>(p), 1);
+      return p + 1;
+    }
+    switch (c) {
       case kBlank:
         blank();
         return p + 1;
@@ -218,6 +223,7 @@ class Stripper {
   }
 
   std::string out_;
+  bool markup_ = true;  // '<', '>' and '&' are markup; plain text keeps them as characters
   bool inTag_ = false;
   bool pendingBlank_ = false;  // white space seen since the last character written
 };
@@ -225,8 +231,15 @@ class Stripper {
 }  // namespace
 
 std::string stripHTML(std::string_view html) {
-  Stripper stripper(html.size());
+  Stripper stripper(html.size(), true);
   const auto* begin = reinterpret_cast<const Byte*>(html.data());
   stripper.feed(begin, begin + html.size(), true);
+  return stripper.take();
+}
+
+std::string foldSpace(std::string_view text) {
+  Stripper stripper(text.size(), false);
+  const auto* begin = reinterpret_cast<const Byte*>(text.data());
+  stripper.feed(begin, begin + text.size(), false);
   return stripper.take();
 }

@@ -12,3 +12,7 @@
 //  3. runs of Unicode White_Space are collapsed to one blank, and leading and trailing ones go.
 // Accepts any bytes and always returns valid UTF-8 without line breaks. Pure and thread-safe.
 std::string stripHTML(std::string_view html);
+
+// Plain text to one line: steps 2 and 3 of stripHTML without markup, so '<', '>' and '&' stay as
+// written. For fields that Basecamp sends as plain text, such as a to-do's title.
+std::string foldSpace(std::string_view text);
