@@ -12,7 +12,7 @@ import unittest
 from datetime import datetime, timedelta, timezone
 from zoneinfo import ZoneInfo
 
-from fake_basecamp import FakeBasecamp
+from fake_basecamp import OMIT, FakeBasecamp, page_answer
 from harness import Server
 
 ACCOUNT = 5550001
@@ -98,9 +98,11 @@ class ReportCase(unittest.TestCase):
                 "url": self.api(f"/buckets/{pid}/{kind}/{item_id}.json") if url is None else url,
                 "app_url": f"{APP}/buckets/{pid}/{kind}/{item_id}"}
 
-    def todo_project(self, pid, name, lists, todoset_id=None):
+    def todo_project(self, pid, name, lists, todoset_id=None, history=0):
         """A project whose enabled to-do set holds lists: [(list id, [to-do dicts])]. Each list's
-        to-dos are served at its built address, which its todos_url and url also name."""
+        to-dos are served at its built address, which its todos_url and url also name, and among
+        the project's to-do recordings. `history` completed to-dos more in the recordings make the
+        history too long to read whole, so that the report walks the lists instead."""
         todoset_id = todoset_id or pid * 100
         self.serve_project(pid, name, [self.dock_item("todoset", todoset_id, pid, "todosets")])
         lists_path = f"/buckets/{pid}/todosets/{todoset_id}/todolists.json"
@@ -116,9 +118,28 @@ class ReportCase(unittest.TestCase):
             self.fb.set_pages(f"/{ACCOUNT}{path}", [todos])
             self.fb.set_pages(f"/{ACCOUNT}{groups}", [[]])
             parent = {"id": list_id, "title": f"List {list_id}", "type": "Todolist"}
-            recordings += [{"type": "Todo", "bucket": {"id": pid}, "parent": parent, **t} for t in todos]
+            recordings += [{"type": "Todo", "bucket": {"id": pid}, "parent": parent, "id": list_id * 1000 + n,
+                            **{k: v for k, v in t.items() if v is not OMIT}} for n, t in enumerate(todos)]
         self.fb.set_pages(f"/{ACCOUNT}{lists_path}", [docs])
+        self.add_history(pid, history)
         self.fb.add_recordings(ACCOUNT, recordings)
+
+    def add_history(self, pid, count):
+        """`count` completed to-dos of the project, older than any other, in its recordings only."""
+        parent = {"id": pid * 1000, "title": "Archive", "type": "Todolist"}
+        self.fb.add_recordings(ACCOUNT, [
+            {"type": "Todo", "id": pid * 100000 + i, "bucket": {"id": pid}, "parent": parent, "completed": True,
+             "content": f"Old {i}", "created_at": "2001-01-01T00:00:00Z"} for i in range(count)])
+
+    def serve_sorted(self, path, items, page_size):
+        """A collection that honours sort=created_at&direction=desc|asc, in pages of page_size."""
+        def answer(req):
+            ordered = list(items)
+            if req.query.get("sort") == ["created_at"]:
+                ordered.sort(key=lambda d: d.get("created_at") or "", reverse=req.query.get("direction") != ["asc"])
+            pages = [ordered[i:i + page_size] for i in range(0, len(ordered), page_size)] or [[]]
+            return page_answer(self.fb, req, pages)
+        self.fb.set_handler_answer(path, answer)
 
 
 def todo(tid, content, due_on=None, assignees=(), completed=False):

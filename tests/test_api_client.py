@@ -6,7 +6,7 @@ import json
 import time
 import unittest
 
-from fake_basecamp import FakeBasecamp
+from fake_basecamp import FakeBasecamp, stamp
 from report_fixtures import (ACCOUNT, APP, UA, ReportCase, project_entry, start_server, today, todo)
 
 PROJECTS = f"/{ACCOUNT}/projects.json"
@@ -35,8 +35,8 @@ class PaginationTest(ReportCase):
         list_doc = {"id": 1011, "todos_url": self.api(f"/buckets/{pid}/todolists/1011/todos.json")}
         cases = [  # name, tool, path, pages served, pages read, page maker
             ("projects", "basecamp_list_projects", PROJECTS, 6, 5, lambda i: project_entry(1000 + i, f"P{i}")),
-            ("events", "basecamp_get_recent_activity", f"/{ACCOUNT}/projects/{pid}/events.json", 6, 5,
-             lambda i: {"id": i, "summary": f"e{i}", "creator": {"name": "Bo"}, "created_at": "2024-03-01T00:00:00Z"}),
+            ("timeline", "basecamp_get_recent_activity", f"/{ACCOUNT}/projects/{pid}/timeline.json", 6, 5,
+             lambda i: {"id": i, "title": f"e{i}", "creator": {"name": "Bo"}, "created_at": stamp(i + 1)}),
             ("messages", "basecamp_get_recent_messages", f"/{ACCOUNT}/buckets/{pid}/message_boards/1012/messages.json",
              6, 5, lambda i: {"id": i, "subject": f"m{i}", "created_at": f"2024-03-01T00:00:{i:02d}Z"}),
             ("to-do lists", "basecamp_get_open_todos", lists_path, 11, 10, lambda i: dict(list_doc, id=i)),
@@ -45,12 +45,13 @@ class PaginationTest(ReportCase):
         ]
         for name, tool, path, served, read, make in cases:
             with self.subTest(name):
-                self.todo_project(pid, "Paged", [(1011, [])])  # one list, no to-dos
+                # One list, no to-dos, and a history too long to read whole: the lists are walked.
+                self.todo_project(pid, "Paged", [(1011, [])], history=2300)
                 self.serve_project(pid, "Paged", [self.dock_item("todoset", pid * 100, pid, "todosets"),
                                                   self.dock_item("message_board", 1012, pid, "message_boards")])
                 self.fb.set_generated_pages(path, served, 2, make)
                 self.fb.clear_requests()
-                self.ok(tool, project_id=pid, status="", limit=1)
+                self.ok(tool, project_id=pid, status="", limit=1000)
                 requested = [r.target for r in self.fb.requests if r.path == path]
                 self.assertEqual(len(requested), read, requested)
                 self.assertEqual(requested[-1].rsplit("page=", 1)[1], str(read))
@@ -112,10 +113,10 @@ class ErrorTextTest(ReportCase):
         self.assertEqual(self.fails("basecamp_get_open_todos", project_id=201),
                          "Error: Basecamp 404 Not Found: " + self.BODY[:8192].decode())
 
-    def test_page_error_keeps_the_whole_body(self):
+    def test_page_error_keeps_8192_bytes(self):
         self.fb.set_raw(PROJECTS, 500, self.BODY, {"Content-Type": "text/plain"})
         self.assertEqual(self.fails("basecamp_list_projects"),
-                         "Error: Basecamp 500 Internal Server Error: " + self.BODY.decode())
+                         "Error: Basecamp 500 Internal Server Error: " + self.BODY[:8192].decode())
 
     def test_status_codes(self):
         doc = json.dumps({"id": 202, "name": "Odd", "dock": []}).encode()
@@ -233,7 +234,7 @@ class DecodingTest(ReportCase):
 class OddContentTest(ReportCase):
     def test_invalid_utf8_and_broken_html(self):
         pid = 301
-        self.todo_project(pid, "Odd", [(3011, [])])
+        self.todo_project(pid, "Odd", [(3011, [])], history=2300)
         page = (b'[{"id":1,"content":"Fix \xff <b>bold</b","app_url":"a1"},'
                 b'{"id":2,"content":"<p>Unclosed <a href=\\"x>y\\">link</a","app_url":"a2"},'
                 b'{"id":3,"content":"<b\xfe\xc0>ok</b> \xe2\x82","app_url":"a3"},'
@@ -241,11 +242,13 @@ class OddContentTest(ReportCase):
         self.fb.set_raw(f"/{ACCOUNT}/buckets/{pid}/todolists/3011/todos.json", 200, page,
                         {"Content-Type": "application/json"})
         self.assertEqual(self.ok("basecamp_get_open_todos", project_id=pid),
-                         "Odd — 4 open to-dos\n"
-                         "- Fix \ufffd bold — due no due date\n  a1\n"
-                         "- Unclosed y\"link — due no due date\n  a2\n"
-                         "- ok \ufffd\ufffd — due no due date\n  a3\n"
-                         "- escaped 1 — due no due date\n  a4\n")
+                         "Odd — 4 open to-dos\n"  # a title is plain text: only bytes and blanks change
+                         "- Fix \ufffd <b>bold</b — due no due date\n  a1\n"
+                         "- <p>Unclosed <a href=\"x>y\">link</a — due no due date\n  a2\n"
+                         "- <b\ufffd\ufffd>ok</b> \ufffd\ufffd — due no due date\n  a3\n"
+                         "- <<<>>> &lt;b&gt;escaped&lt;/b&gt; 1 &lt; 2 — due no due date\n  a4\n"
+                         "Incomplete: to-dos kept outside to-do lists were looked for only among the newest 15 of "
+                         "2300 to-dos.\n")
 
     def test_invalid_utf8_in_plain_fields_gives_a_valid_reply(self):
         self.fb.set_raw(PROJECTS, 200, b'[{"id":1,"name":"Caf\xe9 \xf0\x9f\x98","status":"active","app_url":"u"}]',
@@ -397,7 +400,7 @@ class ConnectionReuseTest(unittest.TestCase):
         self.assertFalse(is_error, text)
         self.assertTrue(text.startswith("LIVE BASECAMP STATUS\nProject: Reuse [ID 501]\nReuse — 2 open to-dos\n"),
                         text)
-        self.assertOneConnection(15)
+        self.assertOneConnection(5)
 
 
 if __name__ == "__main__":

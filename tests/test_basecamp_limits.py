@@ -7,6 +7,7 @@ import threading
 import time
 import unittest
 
+from fake_accounts import old_project
 from fake_basecamp import FakeBasecamp
 from harness import Server
 from report_fixtures import ACCOUNT, APP, TOKEN, TZ_NAME, ReportCase, project_entry, todo
@@ -30,7 +31,8 @@ class AddressTest(ReportCase):
     def setUp(self):
         super().setUp()
         self.elsewhere.clear_requests()
-        self.todo_project(301, "Addresses", [(3011, [todo(1, "Water the plants")])])
+        # A history too long to read whole: the to-do set and its lists are walked.
+        self.todo_project(301, "Addresses", [(3011, [todo(1, "Water the plants")])], history=2300)
         self.serve_project(302, "Board", [self.dock_item("message_board", 3021, 302, "message_boards")])
         self.fb.set_json(f"/{ACCOUNT}/buckets/302/message_boards/3021.json", {"id": 3021, "messages_url": ""})
         self.fb.set_pages(PROJECTS, [[project_entry(1, "One")]])
@@ -55,12 +57,11 @@ class AddressTest(ReportCase):
 
     def assertRefused(self, field, address):
         tool, arguments = self.plant(field, address)
-        if field in ("list url", "todos_url"):
-            # A list whose to-dos cannot be read adds none to the report, which still succeeds.
-            self.assertEqual(self.ok(tool, **arguments), "Addresses — 0 open to-dos\nNo matching to-dos found.\n")
-        else:
-            self.assertEqual(self.fails(tool, **arguments),
-                             f"Error: GET {address}: outside the Basecamp API {self.origin}")
+        # A project's only list whose to-dos cannot be read fails the call with its error. Messages
+        # are asked for newest first.
+        if field == "messages_url":
+            address += ("&" if "?" in address else "?") + "sort=created_at&direction=desc"
+        self.assertEqual(self.fails(tool, **arguments), f"Error: GET {address}: outside the Basecamp API {self.origin}")
 
     FIELDS = ["Link", "dock url", "todolists_url", "list url", "todos_url", "messages_url"]
 
@@ -179,16 +180,15 @@ class RetryTest(ReportCase):
 
 
 class RateLimitTest(unittest.TestCase):
-    """A fake that enforces a small limit, and a server told the same limit."""
+    """A fake that enforces a small limit, and a server told the same limit. The old project's
+    to-dos take 24 requests."""
 
-    LISTS = 30
+    OPEN = 60
 
     def setUp(self):
         self.fb = FakeBasecamp().start()
         self.addCleanup(self.fb.stop)
-        self.fb.add_project(ACCOUNT, {"id": 77, "name": "Big", "todolists": [
-            {"name": f"List {n}", "todos": [{"content": f"Task {n}a"}, {"content": f"Task {n}b"}]}
-            for n in range(self.LISTS)]}, page_size=50)
+        old_project(self.fb, ACCOUNT, "Big", pid=77)
 
     def server(self, limit):
         srv = Server(fake=self.fb, token=TOKEN, env={"TZ": TZ_NAME, "BASECAMP_RATE_LIMIT": limit}).start()
@@ -205,14 +205,14 @@ class RateLimitTest(unittest.TestCase):
         srv = self.server("10/1s")
         for _ in range(2):
             text = self.open_todos(srv)
-            self.assertTrue(text.startswith(f"Big — {2 * self.LISTS} open to-dos\n"), text[:200])
-            self.assertEqual(text.count("\n- "), 2 * self.LISTS)
+            self.assertTrue(text.startswith(f"Big — {self.OPEN} open to-dos\n"), text[:200])
+            self.assertEqual(text.count("\n- "), self.OPEN)
 
     def test_without_pacing_the_retries_still_complete_the_report(self):
         self.fb.limit_rate(10, 1.0)
         srv = self.server("0")
         text = self.open_todos(srv)
-        self.assertTrue(text.startswith(f"Big — {2 * self.LISTS} open to-dos\n"), text[:200])
+        self.assertTrue(text.startswith(f"Big — {self.OPEN} open to-dos\n"), text[:200])
         self.assertGreater(self.fb.refused, 0)  # the fake did push back, and nothing was lost
 
     def test_a_bad_setting_stops_the_server_with_a_clear_message(self):

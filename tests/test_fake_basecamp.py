@@ -9,7 +9,8 @@ import sys
 import unittest
 import urllib.parse
 
-from fake_basecamp import OMIT, FakeBasecamp
+from fake_accounts import old_project
+from fake_basecamp import OMIT, FakeBasecamp, geared
 
 
 class FakeTestCase(unittest.TestCase):
@@ -184,28 +185,51 @@ class FixtureTest(FakeTestCase):
         project = self.fb.add_project(7, {
             "id": 42, "name": "Apollo", "status": "archived",
             "todolists": [{"name": "L1", "todos": [{"content": "a", "due_on": "2024-01-02", "assignees": ["Ann"]},
-                                                  {"content": "b", "completed": True}, {"content": "c"}]}],
+                                                  {"content": "b", "completed": True}, {"content": "c"},
+                                                  {"content": "d"}],
+                           "groups": [{"name": "G1", "todos": [{"content": "g"}]}]}],
+            "listless": [{"content": "loose"}],
             "messages": [{"subject": "Hi", "creator": "Bob", "created_at": "2024-01-01T10:00:00.000+01:00"}],
-            "events": [{"summary": "did", "app_url": OMIT}],
+            "timeline": [{"title": "did", "app_url": OMIT}],
             "message_board_doc": {"messages_url": OMIT},
+            "card_table": {"columns": [("Doing", "Kanban::Column", 2)]},
         }, page_size=2)
         self.assertEqual(self.get(f"{self.fb.origin}/7/projects/42.json")[0], project)
         dock = {d["name"]: d for d in project["dock"]}
         todoset, _ = self.get(dock["todoset"]["url"])
         lists, _ = self.get(todoset["todolists_url"])
-        todos, link = self.get(lists[0]["url"])
+        # A list's to-dos are its open ones; completed=true gives the others.
+        todos, link = self.get(lists[0]["todos_url"])
         self.assertEqual([(t["content"], t["due_on"], t["completed"]) for t in todos],
-                         [("a", "2024-01-02", False), ("b", None, True)])
+                         [("a", "2024-01-02", False), ("c", None, False)])
         self.assertEqual(todos[0]["assignees"][0]["name"], "Ann")
-        self.assertEqual([t["content"] for t in self.get(link[1:link.index(">")])[0]], ["c"])
+        self.assertEqual([t["content"] for t in self.get(link[1:link.index(">")])[0]], ["d"])
+        self.assertEqual([t["content"] for t in self.get(lists[0]["todos_url"] + "?completed=true")[0]], ["b"])
+        groups, _ = self.get(lists[0]["groups_url"])
+        self.assertEqual([t["content"] for t in self.get(groups[0]["todos_url"])[0]], ["g"])
+        # Every to-do is among the recordings, newest first, wherever it is kept.
+        recordings, _ = self.get(f"{self.fb.origin}/7/projects/recordings.json?type=Todo&bucket=42")
+        self.assertEqual([t["content"] for t in recordings], ["loose", "g", "d", "c", "b", "a"])
+        self.assertEqual(recordings[0]["parent"]["type"], "Todoset")
         board, _ = self.get(dock["message_board"]["url"])
         self.assertNotIn("messages_url", board)
         messages, _ = self.get(f"{self.fb.origin}/7/buckets/42/message_boards/{dock['message_board']['id']}/messages.json")
         self.assertEqual((messages[0]["subject"], messages[0]["creator"]["name"]), ("Hi", "Bob"))
-        events, _ = self.get(f"{self.fb.origin}/7/projects/42/events.json?since=2024-01-01T00%3A00%3A00Z")
-        self.assertEqual(events[0]["summary"], "did")
-        self.assertNotIn("app_url", events[0])
-        self.assertEqual([p["id"] for p in self.get(f"{self.fb.origin}/7/projects.json")[0]], [42])
+        timeline, _ = self.get(f"{self.fb.origin}/7/projects/42/timeline.json")
+        self.assertEqual(timeline[0]["title"], "did")
+        self.assertNotIn("app_url", timeline[0])
+        table, _ = self.get(dock["kanban_board"]["url"])
+        self.assertEqual([(c["title"], c["cards_count"]) for c in table["lists"]], [("Doing", 2)])
+        # Basecamp lists active projects unless asked for another status.
+        self.assertEqual(self.get(f"{self.fb.origin}/7/projects.json")[0], [])
+        self.assertEqual([p["id"] for p in self.get(f"{self.fb.origin}/7/projects.json?status=archived")[0]], [42])
+
+    def test_geared_pages_with_total(self):
+        self.assertEqual([len(p) for p in geared(list(range(300)))], [15, 30, 50, 100, 100, 5])
+        old = old_project(self.fb, 7)
+        resp, body = self.fetch(f"/7/projects/recordings.json?type=Todo&bucket={old['id']}")
+        self.assertEqual((resp.getheader("X-Total-Count"), len(json.loads(body))), ("2060", 15))
+        self.assertEqual(self.fetch("/7/projects/recordings.json")[0].status, 400)  # type is required
 
     def test_dock_overrides(self):
         project = self.fb.add_project(7, {"todoset": {"enabled": False}, "message_board": False})
@@ -230,7 +254,7 @@ class StandaloneTest(unittest.TestCase):
         token = json.loads(conn.getresponse().read())["access_token"]
         conn.request("GET", "/5550001/projects.json", headers={"Authorization": "Bearer " + token})
         projects = json.loads(conn.getresponse().read())
-        self.assertEqual({p["status"] for p in projects}, {"active", "archived"})
+        self.assertEqual({p["status"] for p in projects}, {"active"})
         self.assertGreaterEqual(len(projects), 3)
 
 

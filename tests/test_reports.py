@@ -1,12 +1,10 @@
 """The seven tools' report texts through the real binary against the fake Basecamp: project list
 and search, open and overdue to-dos, recent messages, recent activity and the status snapshot."""
 
-import re
 import unittest
-from datetime import datetime, timezone
 
-from fake_basecamp import OMIT
-from report_fixtures import (ACCOUNT, APP, ReportCase, days_ago_utc, project_entry, today, todo)
+from fake_basecamp import OMIT, stamp
+from report_fixtures import ACCOUNT, APP, ReportCase, project_entry, today, todo
 
 REQUIRED = "Error: project_id is required"
 
@@ -45,7 +43,8 @@ class ProjectListTest(ReportCase):
             with self.subTest(name):
                 self.fb.clear_requests()
                 self.assertEqual(self.ok("basecamp_list_projects", **arguments), expected)
-                self.assertEqual(self.targets(), [f"/{ACCOUNT}/projects.json"])
+                query = "?status=archived" if arguments.get("status") == "Archived" else ""
+                self.assertEqual(self.targets(), [f"/{ACCOUNT}/projects.json{query}"])
 
 
 class FindProjectTest(ReportCase):
@@ -98,11 +97,13 @@ class TodoReportTest(ReportCase):
                     todo(3123, "Archive old files", completed=True)]),
         ])
         self.brainstorm = "- Brainstorm slogans — due no due date — Omar Haddad\n  https://app.example.test/todos/3121\n"
-        self.finalize = f"- Finalize press kit — due {today(-3)} — Maya Chen\n  https://app.example.test/todos/3111\n"
+        # A title is plain text: markup and character references in it are the title's own characters.
+        self.finalize = (f"- Finalize <strong>press</strong> kit — due {today(-3)} — Maya Chen\n"
+                         "  https://app.example.test/todos/3111\n")
         self.book = (f"- Book the venue — due {today(-1)} — Maya Chen, Omar Haddad\n"
                      "  https://app.example.test/todos/3112\n")
         self.send = f"- Send invitations — due {today(0)} — Lena Novak\n  https://app.example.test/todos/3113\n"
-        self.banners = f"- Print banners & flyers — due {today(5)}\n  https://app.example.test/todos/3114\n"
+        self.banners = f"- Print banners &amp; flyers — due {today(5)}\n  https://app.example.test/todos/3114\n"
         self.feedback = f"- Collect feedback — due {today(14)} — Ann, , Bo\n  https://app.example.test/todos/3122\n"
 
     def test_open_todos(self):
@@ -110,9 +111,8 @@ class TodoReportTest(ReportCase):
         self.assertEqual(text, "Harbor Launch — 6 open to-dos\n" + self.brainstorm + self.finalize + self.book
                          + self.send + self.banners + self.feedback)
         self.assertEqual(self.targets(), [
-            f"/{ACCOUNT}/projects/31.json", f"/{ACCOUNT}/buckets/31/todosets/3100.json",
-            f"/{ACCOUNT}/buckets/31/todosets/3100/todolists.json", f"/{ACCOUNT}/buckets/31/todolists/3110/todos.json",
-            f"/{ACCOUNT}/buckets/31/todolists/3120/todos.json"])
+            f"/{ACCOUNT}/projects/31.json",
+            f"/{ACCOUNT}/projects/recordings.json?type=Todo&bucket=31&sort=created_at&direction=desc"])
 
     def test_overdue_todos(self):
         for name, arguments in [("no limit", {}), ("a limit is ignored", {"limit": 1})]:
@@ -136,7 +136,7 @@ class TodoReportTest(ReportCase):
                 else:
                     self.assertEqual(text, expected)
 
-    def test_a_list_that_cannot_be_read_is_skipped_silently(self):
+    def test_a_list_that_cannot_be_read_is_named(self):
         def broken_500(path):
             self.fb.set_raw(path, 500, b'{"error":"boom"}', {"Content-Type": "application/json"})
 
@@ -149,31 +149,48 @@ class TodoReportTest(ReportCase):
         def broken_reset(path):
             self.fb.fault(path, reset=True)
 
-        cases = [("status 500", broken_500), ("an object", broken_object), ("a wrong field type", broken_type),
-                 ("a reset connection", broken_reset)]
-        for n, (name, breaker) in enumerate(cases):
+        cases = [("status 500", broken_500, "Basecamp 500 Internal Server Error: {\"error\":\"boom\"}"),
+                 ("an object", broken_object, None), ("a wrong field type", broken_type, None),
+                 ("a reset connection", broken_reset, None)]
+        for n, (name, breaker, error) in enumerate(cases):
             with self.subTest(name):
                 pid = 320 + n
                 self.todo_project(pid, "Three Lists", [
                     (pid * 10 + 1, [todo(pid * 10 + 11, "First", today(-1))]),
                     (pid * 10 + 2, [todo(pid * 10 + 21, "Lost")]),
-                    (pid * 10 + 3, [todo(pid * 10 + 31, "Third", today(3), ["Bo"])])])
+                    (pid * 10 + 3, [todo(pid * 10 + 31, "Third", today(3), ["Bo"])])], history=2300)
                 broken = f"/{ACCOUNT}/buckets/{pid}/todolists/{pid * 10 + 2}/todos.json"
                 breaker(broken)
                 self.fb.clear_requests()
                 text = self.ok("basecamp_get_open_todos", project_id=pid)
-                self.assertEqual(text, f"Three Lists — 2 open to-dos\n"
-                                       f"- First — due {today(-1)}\n  {APP}/todos/{pid * 10 + 11}\n"
-                                       f"- Third — due {today(3)} — Bo\n  {APP}/todos/{pid * 10 + 31}\n")
+                head, missing, outside = text.rsplit("\n", 3)[:3]
+                self.assertEqual(head + "\n", f"Three Lists — 2 open to-dos\n"
+                                              f"- First — due {today(-1)}\n  {APP}/todos/{pid * 10 + 11}\n"
+                                              f"- Third — due {today(3)} — Bo\n  {APP}/todos/{pid * 10 + 31}\n")
+                self.assertTrue(missing.startswith(f"Incomplete: the to-dos of 1 of 3 to-do lists could not be read "
+                                                   f"(List {pid * 10 + 2}: "), missing)
+                if error:
+                    self.assertEqual(missing, f"Incomplete: the to-dos of 1 of 3 to-do lists could not be read "
+                                              f"(List {pid * 10 + 2}: {error}).")
+                self.assertEqual(outside, "Incomplete: to-dos kept outside to-do lists were looked for only among "
+                                          "the newest 15 of 2303 to-dos.")
                 self.assertIn(broken, self.targets())
-                self.assertTrue(self.targets()[-1].endswith(f"/todolists/{pid * 10 + 3}/todos.json"))
                 self.fb.clear_faults()
 
+    def test_every_list_failing_fails_the_call(self):
+        pid = 329
+        self.todo_project(pid, "Dark", [(3291, [todo(32911, "A")]), (3292, [todo(32921, "B")])], history=2300)
+        for lid in (3291, 3292):
+            self.fb.set_raw(f"/{ACCOUNT}/buckets/{pid}/todolists/{lid}/todos.json", 404, b"down " + str(lid).encode())
+        self.assertEqual(self.fails("basecamp_get_open_todos", project_id=pid),
+                         "Error: Basecamp 404 Not Found: down 3291")
+
     def test_todo_addresses(self):
-        """A list's to-dos come from its todos_url, else its url, else the built address; a to-do set
-        without todolists_url has its lists at the built address of the first todoset dock item,
-        even a disabled one."""
+        """In a walk of the lists, a list's to-dos come from its todos_url, else its url, else the
+        built address; a to-do set without todolists_url has its lists at the built address of its
+        own dock item; a disabled to-do set is not read."""
         pid = 33
+        self.add_history(pid, 2300)
         self.serve_project(pid, "Addresses", [
             self.dock_item("todoset", 3301, pid, "todosets", enabled=False, url=self.api("/nowhere.json")),
             self.dock_item("todoset", 3302, pid, "todosets")])
@@ -186,7 +203,7 @@ class TodoReportTest(ReportCase):
             {"id": 3340, "url": "", "todos_url": ""},
             {"id": 3350, "url": None, "todos_url": None},
         ]
-        self.fb.set_pages(f"/{ACCOUNT}/buckets/{pid}/todosets/3301/todolists.json", [lists])
+        self.fb.set_pages(f"/{ACCOUNT}/buckets/{pid}/todosets/3302/todolists.json", [lists])
         # The list document itself: reading to-dos from it would fail and lose the list.
         self.fb.set_json(f"/{ACCOUNT}/buckets/{pid}/todolists/3310.json", {"id": 3310, "title": "A list"})
         sources = {3310: f"/buckets/{pid}/todolists/3310/todos.json", 3320: "/elsewhere/3320/todos.json",
@@ -195,12 +212,16 @@ class TodoReportTest(ReportCase):
                    3350: f"/buckets/{pid}/todolists/3350/todos.json"}
         for day, (lid, path) in enumerate(sources.items()):
             self.fb.set_pages(f"/{ACCOUNT}{path}", [[todo(lid + 1, f"From {lid}", f"2030-01-0{day + 1}")]])
+            self.fb.set_pages(f"/{ACCOUNT}/buckets/{pid}/todolists/{lid}/groups.json", [[]])
         text = self.ok("basecamp_get_open_todos", project_id=pid)
         self.assertEqual(text, "Addresses — 5 open to-dos\n" + "".join(
-            f"- From {lid} — due 2030-01-0{day + 1}\n  {APP}/todos/{lid + 1}\n" for day, lid in enumerate(sources)))
-        self.assertEqual(self.targets(), [f"/{ACCOUNT}/projects/{pid}.json",
-                                          f"/{ACCOUNT}/buckets/{pid}/todosets/3302.json",
-                                          f"/{ACCOUNT}/buckets/{pid}/todosets/3301/todolists.json"]
+            f"- From {lid} — due 2030-01-0{day + 1}\n  {APP}/todos/{lid + 1}\n" for day, lid in enumerate(sources))
+            + "Incomplete: to-dos kept outside to-do lists were looked for only among the newest 15 of 2300 to-dos.\n")
+        todo_reads = [t for t in self.targets() if "/groups.json" not in t]
+        self.assertEqual(todo_reads, [f"/{ACCOUNT}/projects/{pid}.json",
+                                      f"/{ACCOUNT}/projects/recordings.json?type=Todo&bucket={pid}&sort=created_at&direction=desc",
+                                      f"/{ACCOUNT}/buckets/{pid}/todosets/3302.json",
+                                      f"/{ACCOUNT}/buckets/{pid}/todosets/3302/todolists.json"]
                          + [f"/{ACCOUNT}{path}" for path in sources.values()])
 
     def test_no_enabled_todoset(self):
@@ -234,13 +255,14 @@ class TodoReportTest(ReportCase):
 
 class MessageReportTest(ReportCase):
     def board_project(self, pid, name, messages, **board):
-        """A project with an enabled message board whose messages come in pages of two."""
+        """A project with an enabled message board whose messages come in pages of two, sorted as
+        asked."""
         board_id = pid * 100
         self.serve_project(pid, name, [self.dock_item("message_board", board_id, pid, "message_boards")])
         path = f"/buckets/{pid}/message_boards/{board_id}/messages.json"
         self.fb.set_json(f"/{ACCOUNT}/buckets/{pid}/message_boards/{board_id}.json",
                          {"id": board_id, "title": "Message Board", "messages_url": self.api(path), **board})
-        self.fb.set_pages(f"/{ACCOUNT}{path}", [messages[i:i + 2] for i in range(0, len(messages), 2)])
+        self.serve_sorted(f"/{ACCOUNT}{path}", messages, 2)
 
     @staticmethod
     def message(mid, subject, creator, created_at):
@@ -266,20 +288,21 @@ class MessageReportTest(ReportCase):
             "- Draft — Maya Chen — \n  https://app.example.test/messages/4105\n",
         ]
         empty = "Apollo — recent messages\nNo messages found.\n"
-        cases = [  # name, arguments, text
-            ("default limit", {}, "Apollo — recent messages\n" + "".join(entries)),
-            ("limit 2", {"limit": 2}, "Apollo — recent messages\n" + "".join(entries[:2])),
-            ("limit 0", {"limit": 0}, empty),
-            ("negative limit behaves like 0", {"limit": -3}, empty),
+        cases = [  # name, arguments, text, pages read (newest first: paging stops once the limit is read)
+            ("default limit", {}, "Apollo — recent messages\n" + "".join(entries), 3),
+            ("limit 2", {"limit": 2}, "Apollo — recent messages\n" + "".join(entries[:2]), 1),
+            ("limit 3", {"limit": 3}, "Apollo — recent messages\n" + "".join(entries[:3]), 2),
+            ("limit 0", {"limit": 0}, empty, 1),
+            ("negative limit behaves like 0", {"limit": -3}, empty, 1),
         ]
-        for name, arguments, expected in cases:
+        for name, arguments, expected, pages in cases:
             with self.subTest(name):
                 self.fb.clear_requests()
                 self.assertEqual(self.ok("basecamp_get_recent_messages", project_id=41, **arguments), expected)
-                messages = f"/{ACCOUNT}/buckets/41/message_boards/4100/messages.json"
+                messages = f"/{ACCOUNT}/buckets/41/message_boards/4100/messages.json?sort=created_at&direction=desc"
                 self.assertEqual(self.targets(), [f"/{ACCOUNT}/projects/41.json",
                                                   f"/{ACCOUNT}/buckets/41/message_boards/4100.json",
-                                                  messages, messages + "?page=2", messages + "?page=3"])
+                                                  messages, messages + "&page=2", messages + "&page=3"][:2 + pages])
 
     def test_no_enabled_board(self):
         pid = 42
@@ -302,82 +325,93 @@ class MessageReportTest(ReportCase):
                                  "No message board enabled for this project.")
                 self.assertEqual(self.targets(), [f"/{ACCOUNT}/projects/{pid}.json"])
 
-    def test_built_messages_address_uses_the_first_board_item(self):
+    def test_built_messages_address_uses_the_enabled_board_item(self):
         pid = 43
         self.serve_project(pid, "Built", [
             self.dock_item("message_board", 4301, pid, "message_boards", enabled=False, url=self.api("/nowhere.json")),
             self.dock_item("message_board", 4302, pid, "message_boards")])
         self.fb.set_json(f"/{ACCOUNT}/buckets/{pid}/message_boards/4302.json", {"id": 4302, "messages_url": ""})
-        self.fb.set_pages(f"/{ACCOUNT}/buckets/{pid}/message_boards/4301/messages.json",
+        self.fb.set_pages(f"/{ACCOUNT}/buckets/{pid}/message_boards/4302/messages.json",
                           [[self.message(4310, "Hello", "Bo", "2024-02-29T12:00:00+09:00")]])
         self.assertEqual(self.ok("basecamp_get_recent_messages", project_id=pid),
                          "Built — recent messages\n- Hello — Bo — 2024-02-29\n  https://app.example.test/messages/4310\n")
         self.assertEqual(self.targets(), [f"/{ACCOUNT}/projects/{pid}.json",
                                           f"/{ACCOUNT}/buckets/{pid}/message_boards/4302.json",
-                                          f"/{ACCOUNT}/buckets/{pid}/message_boards/4301/messages.json"])
+                                          f"/{ACCOUNT}/buckets/{pid}/message_boards/4302/messages.json"
+                                          "?sort=created_at&direction=desc"])
 
     def test_project_id_required(self):
         self.assertEqual(self.fails("basecamp_get_recent_messages"), REQUIRED)
         self.assertEqual(self.fb.requests, [])
 
 
-SINCE = re.compile(r"since=(\d{4}-\d\d-\d\dT\d\d)%3A(\d\d)%3A(\d\d)Z")
-
-
 class ActivityReportTest(ReportCase):
     def setUp(self):
         super().setUp()
-        self.fb.add_project(ACCOUNT, {"id": 51, "name": "Apollo", "todoset": False, "message_board": False, "events": [
-            {"id": 5101, "summary": "completed <strong>Order coffee</strong>", "creator": "Lena Novak",
-             "created_at": "2024-03-10T08:00:00.000-05:00", "app_url": f"{APP}/events/5101"},
-            {"id": 5102, "summary": "", "recording": {"title": "Venue shortlist", "type": "Message"},
-             "creator": "Omar Haddad", "created_at": "2024-03-09T22:15:00.000-05:00", "app_url": f"{APP}/events/5102"},
-            {"id": 5103, "summary": "changed the due date of Book&nbsp;the&nbsp;venue", "creator": "Maya Chen",
-             "created_at": "2024-03-08T10:00:00Z", "app_url": OMIT},
-            {"id": 5104, "summary": None, "recording": {"title": "Budget &amp; <em>plan</em>"},
-             "creator": "Omar Haddad", "created_at": "2024-03-11T07:00:00.5+01:00", "app_url": None},
-            {"id": 5105, "summary": OMIT, "recording": {"title": ""}, "creator": "Maya Chen",
-             "created_at": "2024-03-07T01:02:03Z", "app_url": f"{APP}/events/5105"},
+        self.times = [stamp(2), stamp(30), stamp(50), stamp(70), stamp(24 * 8), stamp(24 * 9)]
+        t = self.times
+        self.fb.add_project(ACCOUNT, {"id": 51, "name": "Apollo", "todoset": False, "message_board": False, "timeline": [
+            {"id": 5101, "title": "Order coffee", "summary_excerpt": "", "creator": "Lena Novak", "created_at": t[0],
+             "app_url": f"{APP}/todos/5101"},
+            {"id": 5102, "title": "Launch date", "summary_excerpt": "<div>We launch on the <strong>first</strong>"
+             "&nbsp;of May</div>", "creator": "Omar Haddad", "created_at": t[1], "app_url": f"{APP}/messages/5102"},
+            {"id": 5103, "title": "Book&nbsp;the&nbsp;venue", "summary_excerpt": None, "creator": "Maya Chen",
+             "created_at": t[2], "app_url": OMIT},
+            {"id": 5104, "title": "", "summary_excerpt": OMIT, "creator": "Maya Chen", "created_at": t[3],
+             "app_url": None},
+            {"id": 5105, "title": "Last week", "creator": "Bo", "created_at": t[4]},
+            {"id": 5106, "title": "Older", "creator": "Bo", "created_at": t[5]},
         ]})
         self.entries = [
-            "- completed Order coffee — Lena Novak — 2024-03-10\n  https://app.example.test/events/5101\n",
-            "- Venue shortlist — Omar Haddad — 2024-03-09\n  https://app.example.test/events/5102\n",
-            "- changed the due date of Book the venue — Maya Chen — 2024-03-08\n",
-            "- Budget & plan — Omar Haddad — 2024-03-11\n",
-            "-  — Maya Chen — 2024-03-07\n  https://app.example.test/events/5105\n",
+            f"- Order coffee — Lena Novak — {t[0][:10]}\n  https://app.example.test/todos/5101\n",
+            f"- We launch on the first of May — Omar Haddad — {t[1][:10]}\n  https://app.example.test/messages/5102\n",
+            f"- Book the venue — Maya Chen — {t[2][:10]}\n",
+            f"-  — Maya Chen — {t[3][:10]}\n",
         ]
 
-    def test_events_in_service_order(self):
+    def test_entries_of_the_window_newest_first(self):
         cases = [  # name, arguments, text
             ("defaults", {}, "Apollo — activity from last 7 days\n" + "".join(self.entries)),
-            ("one day keeps the plural", {"days": 1}, "Apollo — activity from last 1 days\n" + "".join(self.entries)),
+            ("one day keeps the plural", {"days": 1}, "Apollo — activity from last 1 days\n" + self.entries[0]),
             ("limit 2", {"limit": 2}, "Apollo — activity from last 7 days\n" + "".join(self.entries[:2])),
             ("limit 0", {"limit": 0}, "Apollo — activity from last 7 days\nNo recent activity found.\n"),
             ("negative limit", {"days": 3, "limit": -1}, "Apollo — activity from last 3 days\nNo recent activity found.\n"),
+            ("a future window start", {"days": -1}, "Apollo — activity from last -1 days\nNo recent activity found.\n"),
         ]
         for name, arguments, expected in cases:
             with self.subTest(name):
-                self.assertEqual(self.ok("basecamp_get_recent_activity", project_id=51, **arguments), expected)
-
-    def test_since_is_the_window_start_in_utc(self):
-        for days in [7, 1, 0, 200, -2]:
-            with self.subTest(days=days):
                 self.fb.clear_requests()
-                before = datetime.now(timezone.utc).replace(microsecond=0)
-                self.ok("basecamp_get_recent_activity", project_id=51, days=days, limit=0)
-                after = datetime.now(timezone.utc)
-                project, events = self.targets()
-                self.assertEqual(project, f"/{ACCOUNT}/projects/51.json")
-                prefix = f"/{ACCOUNT}/projects/51/events.json?since="
-                self.assertTrue(events.startswith(prefix), events)
-                m = SINCE.fullmatch(events[len(prefix) - len("since="):])
-                self.assertIsNotNone(m, events)
-                since = datetime.strptime("%s:%s:%s" % m.groups(), "%Y-%m-%dT%H:%M:%S").replace(tzinfo=timezone.utc)
-                self.assertLessEqual(days_ago_utc(before, days), since)
-                self.assertLessEqual(since, days_ago_utc(after, days))
+                self.assertEqual(self.ok("basecamp_get_recent_activity", project_id=51, **arguments), expected)
+                self.assertEqual(self.targets(), [f"/{ACCOUNT}/projects/51.json", f"/{ACCOUNT}/projects/51/timeline.json"])
+
+    def test_paging_stops_at_the_window_start(self):
+        # Three pages of two; the second page crosses the window's start.
+        times = [stamp(1), stamp(2), stamp(3), stamp(24 * 8), stamp(24 * 9), stamp(24 * 10)]
+        self.fb.add_project(ACCOUNT, {"id": 53, "name": "Paged", "timeline": [
+            {"id": 5300 + i, "title": f"Entry {i}", "creator": "Bo", "created_at": at} for i, at in enumerate(times)]},
+            page_size=2)
+        self.fb.clear_requests()
+        text = self.ok("basecamp_get_recent_activity", project_id=53)
+        self.assertEqual(text.count("\n- ") + text.startswith("- "), 3, text)
+        self.assertNotIn("Entry 3", text)
+        timeline = f"/{ACCOUNT}/projects/53/timeline.json"
+        self.assertEqual(self.targets(), [f"/{ACCOUNT}/projects/53.json", timeline, timeline + "?page=2"])
+
+    def test_a_page_limit_inside_the_window_is_said(self):
+        self.fb.add_project(ACCOUNT, {"id": 54, "name": "Busy", "timeline": [
+            {"id": 5400 + i, "title": f"Entry {i}", "creator": "Bo", "created_at": stamp(i + 1)} for i in range(6)]},
+            page_size=1)
+        for name, limit, line in [
+                ("the limit not reached", 50, "Incomplete: only the first 5 pages of the project's timeline were read "
+                                              "(5 of 6).\n"),
+                ("the limit reached: unread entries are older", 3, "")]:
+            with self.subTest(name):
+                text = self.ok("basecamp_get_recent_activity", project_id=54, limit=limit)
+                self.assertEqual(text.count("Incomplete:"), 1 if line else 0, text)
+                self.assertTrue(text.endswith(line), text)
 
     def test_empty_activity_and_required_id(self):
-        self.fb.add_project(ACCOUNT, {"id": 52, "name": "Silent", "events": []})
+        self.fb.add_project(ACCOUNT, {"id": 52, "name": "Silent", "timeline": []})
         self.assertEqual(self.ok("basecamp_get_recent_activity", project_id=52, days=30),
                          "Silent — activity from last 30 days\nNo recent activity found.\n")
         self.fb.clear_requests()
@@ -386,7 +420,7 @@ class ActivityReportTest(ReportCase):
 
 
 class StatusSnapshotTest(ReportCase):
-    def test_failing_section_leaves_its_place_empty(self):
+    def test_a_failing_section_says_so_in_its_place(self):
         pid = 61
         self.todo_project(pid, "Harbor Launch", [(6110, [
             todo(6111, "Book the venue", today(-1), ["Maya Chen"]),
@@ -401,7 +435,7 @@ class StatusSnapshotTest(ReportCase):
         self.fb.set_pages(f"/{ACCOUNT}/buckets/{pid}/message_boards/6120/messages.json", [[
             {"id": 6121, "subject": "Kick-off", "creator": {"name": "Maya Chen"},
              "created_at": "2024-03-01T09:00:00.000-05:00", "app_url": f"{APP}/messages/6121"}]])
-        self.fb.set_raw(f"/{ACCOUNT}/projects/{pid}/events.json", 500, b"boom")
+        self.fb.set_raw(f"/{ACCOUNT}/projects/{pid}/timeline.json", 500, b"boom")
         self.assertEqual(doc["id"], pid)
         text = self.ok("basecamp_project_status", project_id=pid)
         self.assertEqual(text, (
@@ -416,17 +450,21 @@ class StatusSnapshotTest(ReportCase):
             "\n\n"
             "Harbor Launch — recent messages\n"
             "- Kick-off — Maya Chen — 2024-03-01\n  https://app.example.test/messages/6121\n"
-            "\n\n"))
-        self.assertEqual(len(self.fb.requests_to(f"/{ACCOUNT}/projects/{pid}.json")), 5)
-        self.assertEqual(len(self.fb.requests_to(f"/{ACCOUNT}/projects/{pid}/events.json")), 1)
+            "\n\n"
+            "Recent activity: could not be read (Basecamp 500 Internal Server Error: boom).\n"))
+        # The project is read once, and its to-dos once for both to-do sections.
+        self.assertEqual(len(self.fb.requests_to(f"/{ACCOUNT}/projects/{pid}.json")), 1)
+        self.assertEqual(len(self.fb.requests_to(f"/{ACCOUNT}/projects/recordings.json")), 1)
+        self.assertEqual(len(self.fb.requests_to(f"/{ACCOUNT}/projects/{pid}/timeline.json")), 1)
 
     def test_sections_are_cut_to_their_limits(self):
         pid = 62
         todos = [todo(6200 + i, f"Task {i:02d}", f"2020-01-{i + 1:02d}") for i in range(30)]
         self.todo_project(pid, "Big", [(6290, todos[:17]), (6291, todos[17:])])
-        events = [{"id": 6300 + i, "summary": f"event {i}", "creator": {"name": "Bo"},
-                   "created_at": "2024-03-01T09:00:00Z"} for i in range(20)]
-        self.fb.set_pages(f"/{ACCOUNT}/projects/{pid}/events.json", [events[:10], events[10:]])
+        moment = stamp(5)
+        entries = [{"id": 6300 + i, "title": f"event {i}", "creator": {"name": "Bo"}, "created_at": moment}
+                   for i in range(20)]
+        self.fb.set_pages(f"/{ACCOUNT}/projects/{pid}/timeline.json", [entries[:10], entries[10:]])
         # Open and overdue hold the same 25 oldest to-dos; the project has no message board.
         listed = "".join(f"- Task {i:02d} — due 2020-01-{i + 1:02d}\n  {APP}/todos/{6200 + i}\n" for i in range(25))
         expected = ("LIVE BASECAMP STATUS\nProject: Big [ID 62]\n"
@@ -434,7 +472,7 @@ class StatusSnapshotTest(ReportCase):
                     "Big — 25 overdue to-dos\n" + listed + "\n\n"
                     "No message board enabled for this project.\n\n"
                     "Big — activity from last 7 days\n"
-                    + "".join(f"- event {i} — Bo — 2024-03-01\n" for i in range(15)))
+                    + "".join(f"- event {i} — Bo — {moment[:10]}\n" for i in range(15)))
         self.assertEqual(self.ok("basecamp_project_status", project_id=pid), expected)
 
     def test_project_id_required_and_failing_project(self):

@@ -115,7 +115,8 @@ TEST_F(ApiClientTest, PageErrors) {
   EXPECT_FALSE(getAllAbsolute(app, Context::background(), "https://api/object", projects, 1).ok());
   auto refused = getAllAbsolute(app, Context::background(), "https://api/refused", projects, 1);
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().text, "Basecamp 500 Internal Server Error: " + std::string(10000, 'e'));
+  // A page's error body is cut like a document's.
+  EXPECT_EQ(refused.error().text, "Basecamp 500 Internal Server Error: " + std::string(kErrorExcerptLimit, 'e'));
   EXPECT_TRUE(getAllAbsolute(app, Context::background(), "https://api/null", projects, 1).ok());
   EXPECT_FALSE(getAllAbsolute(app, Context::background(), "https://api/bad-element", projects, 1).ok());
   EXPECT_TRUE(projects.empty());

@@ -18,6 +18,9 @@ std::int64_t itemsInPages(std::int64_t pages) {
   return items;
 }
 
+// How a list or a group is named in the report's Incomplete lines.
+std::string nameOf(const TodoList& list) { return list.Name.empty() ? fmt::format("List {}", list.ID) : list.Name; }
+
 // Adds the to-dos not added before, in their order.
 class TodoSink {
  public:
@@ -79,8 +82,8 @@ class TodoWalk {
     std::vector<TodoList> groups;
     std::string address = list.GroupsURL.empty() ? groupsURL(app_, project_.ID, list.ID) : list.GroupsURL;
     auto read = readPages(app_, context_, address, groups, kTodoWalkPages);
-    if (!read) return listGroups_.failed(index, list.Name, read.error());
-    if (read.value().cut) out_.shortfalls.pagesCut("the groups of " + list.Name, read.value(), groups.size());
+    if (!read) return listGroups_.failed(index, nameOf(list), read.error());
+    if (read.value().cut) out_.shortfalls.pagesCut("the groups of " + nameOf(list), read.value(), groups.size());
     for (const auto& group : groups) {
       readTodos(groups_, group, group.TodosURL.empty() ? todosURL(app_, project_.ID, group.ID) : group.TodosURL);
     }
@@ -90,8 +93,8 @@ class TodoWalk {
     std::size_t index = parts.add();
     std::vector<Todo> todos;
     auto read = readPages(app_, context_, address, todos, kTodoWalkPages);
-    if (!read) return parts.failed(index, list.Name, read.error());
-    if (read.value().cut) out_.shortfalls.pagesCut("the to-dos of " + list.Name, read.value(), todos.size());
+    if (!read) return parts.failed(index, nameOf(list), read.error());
+    if (read.value().cut) out_.shortfalls.pagesCut("the to-dos of " + nameOf(list), read.value(), todos.size());
     sink_.add(todos);
   }
 
