@@ -65,7 +65,8 @@ struct TimelineRead {
   Shortfalls shortfalls;
 };
 
-// The timeline is newest first: the first entry older than the window's start ends the read.
+// The timeline is newest first: the first entry older than the window's start ends the read, and
+// so does the `limit`-th entry, since every later one is older.
 Result<TimelineRead> readTimeline(App& app, const Context& context, const Project& project, std::int64_t days,
                                   std::int64_t limit) {
   const std::int64_t windowStart = unixDaysAgo(*app.clock, days);
@@ -76,7 +77,9 @@ Result<TimelineRead> readTimeline(App& app, const Context& context, const Projec
   std::vector<TimelineEntry> entries;
   auto read = readPages<TimelineEntry>(
       app, context, projectTimelineURL(app, project.ID), entries, kTimelinePages,
-      [&](const std::vector<TimelineEntry>& so, const PagesRead&) { return std::any_of(so.begin(), so.end(), older); });
+      [&](const std::vector<TimelineEntry>& so, const PagesRead&) {
+        return static_cast<std::int64_t>(so.size()) >= limit || std::any_of(so.begin(), so.end(), older);
+      });
   if (!read) return read.error();
   TimelineRead out;
   for (auto& entry : entries) {

@@ -71,7 +71,7 @@ Result<std::string> toolFindProject(App& app, const Context& context, std::strin
   if (read.value().pages.cut) shortfalls.pagesCut("projects", read.value().pages, projects.size());
   if (text.empty()) {
     if (shortfalls.empty()) return std::string("No matching projects found.");
-    return "No matching projects found among the projects searched.\n" + shortfalls.text();
+    return fmt::format("No matching projects found among the {} projects read.\n", projects.size()) + shortfalls.text();
   }
   return text + shortfalls.text();
 }
