@@ -35,7 +35,7 @@ def fake_account(lists, latency):
         {"name": f"List {n}", "todos": [{"content": f"Task {n}a", "due_on": day(-1)}, {"content": f"Task {n}b"}]}
         for n in range(lists)],
         "messages": [{"subject": "Hello", "created_at": stamp(3)}],
-        "events": [{"summary": "created Big", "created_at": stamp(4)}]}, page_size=50)
+        "timeline": [{"title": "created Big", "created_at": stamp(4)}]}, page_size=50)
     fb.limit_rate(50, 10.0)
     fb.latency = latency
     return fb

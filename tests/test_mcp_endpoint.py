@@ -359,8 +359,11 @@ def bounded(minimum, maximum, default):
 HINTS = {"readOnlyHint": True, "destructiveHint": False, "idempotentHint": True, "openWorldHint": False}
 PROJECT_ID = {"type": "integer"}
 CATALOGUE = [
-    ("basecamp_list_projects", "List visible Basecamp projects. Read-only.", schema({
-        "status": {"type": "string", "enum": ["active", "archived", "trashed"], "default": "active"},
+    ("basecamp_list_projects", "List Basecamp projects: the active ones, or the archived or trashed ones. Read-only.",
+     schema({
+        "status": {"type": "string", "enum": ["active", "archived", "trashed"], "default": "active",
+                   "description": "Which projects; an empty status lists what Basecamp lists by default: "
+                                  "the active ones"},
         "limit": bounded(1, 100, 50)})),
     ("basecamp_find_project", "Find Basecamp projects by partial name. Read-only.", schema({
         "query": {"type": "string", "description": "Partial project name"}}, ["query"])),

@@ -36,6 +36,7 @@ ToolArgument projectStatus() {
   argument.stringDefault = "active";
   argument.advertiseDefault = true;
   argument.enumValues = {"active", "archived", "trashed"};
+  argument.description = "Which projects; an empty status lists what Basecamp lists by default: the active ones";
   return argument;
 }
 
@@ -50,7 +51,8 @@ ToolArgument searchQuery() {
 
 std::vector<ToolDefinition> buildTable() {
   std::vector<ToolDefinition> table;
-  table.push_back({"basecamp_list_projects", "List visible Basecamp projects. Read-only.",
+  table.push_back({"basecamp_list_projects",
+                   "List Basecamp projects: the active ones, or the archived or trashed ones. Read-only.",
                    {projectStatus(), boundedInteger("limit", 50, 1, 100)},
                    [](App& app, const Context& context, const ToolArguments& args) {
                      return toolListProjects(app, context, args.text("status"), args.integer("limit"));

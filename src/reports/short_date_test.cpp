@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,3 +73,23 @@ TEST(ShortDate, OtherTextsStayUnchanged) {
 }
 
 }  // namespace
+
+TEST(TimestampSeconds, MomentsWithTheirOffsets) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::optional<std::int64_t> want;
+  };
+  const Case cases[] = {
+      {"the epoch", "1970-01-01T00:00:00Z", 0},
+      {"Z with a fraction", "2024-03-10T08:00:00.999Z", 1710057600},
+      {"negative offset is later in UTC", "2024-03-10T03:00:00-05:00", 1710057600},
+      {"positive offset is earlier in UTC", "2024-03-10T17:30:00+09:30", 1710057600},
+      {"leap day", "2024-02-29T00:00:00Z", 1709164800},
+      {"before the epoch", "1969-12-31T23:59:59Z", -1},
+      {"a date alone", "2024-03-10", std::nullopt},
+      {"an invalid day", "2023-02-29T00:00:00Z", std::nullopt},
+      {"free text", "last Tuesday", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(timestampSeconds(c.text), c.want) << c.name;
+}

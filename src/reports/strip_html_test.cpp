@@ -195,3 +195,14 @@ TEST(StripHTML, OutputShapeOnRandomBytes) {
 }
 
 }  // namespace
+
+TEST(FoldSpace, PlainTextKeepsItsMarkupCharacters) {
+  const Row rows[] = {
+      {"angle brackets and a reference stay", "Keep load < 50% &amp; calm", "Keep load < 50% &amp; calm"},
+      {"a tag is text", "Print <strong>banners</strong>", "Print <strong>banners</strong>"},
+      {"blanks and line breaks fold", "  Two\n\tlines\u00a0here ", "Two lines here"},
+      {"invalid bytes become U+FFFD one by one", "a\xff\xfe b", "a" + kFFFD + kFFFD + " b"},
+      {"a lone '>' and '&'", "> & >", "> & >"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(foldSpace(row.html), row.want) << row.name;
+}
