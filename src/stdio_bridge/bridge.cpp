@@ -2,8 +2,12 @@
 
 #include "platform/json_parse.h"
 #include "platform/json_write.h"
+#include "platform/unicode.h"
 
 namespace {
+
+// How much of an answer that is not a usable reply is shown, cut at a character boundary.
+constexpr std::size_t kExcerptBytes = 512;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -42,8 +46,9 @@ Outcome outcomeOf(const BridgeConfig& config, const HostMessage& message, const 
     return {std::nullopt, post + "the server took the request without answering it (HTTP 202)"};
   }
   if (!isSuccess(head)) {
-    std::string excerpt = oneLine(body.substr(0, 512));
-    return {std::nullopt, post + "HTTP " + head.statusText() + hintFor(head.status) + (excerpt.empty() ? "" : ": " + excerpt)};
+    std::string excerpt = oneLine(utf8Prefix(body, kExcerptBytes));
+    if (!excerpt.empty()) excerpt.insert(0, ": ");
+    return {std::nullopt, post + "HTTP " + head.statusText() + hintFor(head.status) + excerpt};
   }
   if (tooLarge) return {std::nullopt, post + "reply larger than 16 MiB"};
   if (response.bodyError) return {std::nullopt, response.bodyError->text};
@@ -52,7 +57,9 @@ Outcome outcomeOf(const BridgeConfig& config, const HostMessage& message, const 
     if (!request) return {};
     return {std::nullopt, post + "the server answered the request with an empty body (HTTP " + head.statusText() + ")"};
   }
-  if (!parseJson(reply).ok()) return {std::nullopt, post + "the reply is not JSON: " + reply.substr(0, 512)};
+  if (!parseJson(reply).ok()) {
+    return {std::nullopt, post + "the reply is not JSON: " + std::string(utf8Prefix(reply, kExcerptBytes))};
+  }
   return {std::move(reply), ""};
 }
 
@@ -92,7 +99,8 @@ Forwarded forwardMessage(HttpClient& client, const BridgeConfig& config, const C
     return !tooLarge;
   };
   Result<HttpResponse> sent = client.send(context, requestFor(config, line), sink);
-  Outcome outcome = sent ? outcomeOf(config, message, sent.value(), body, tooLarge) : Outcome{std::nullopt, sent.error().text};
+  Outcome outcome = sent ? outcomeOf(config, message, sent.value(), body, tooLarge)
+                         : Outcome{std::nullopt, sent.error().text};
   if (outcome.failure.empty()) return {std::move(outcome.reply), ""};
   return refuseMessage(config, message, outcome.failure);
 }
