@@ -15,6 +15,13 @@
 
 namespace {
 
+// A request decoded from text keeps a number id's text, one decoded from a tree has only its value.
+template <class T>
+void forgetNumberTexts(std::vector<T>&) {}
+void forgetNumberTexts(std::vector<RPCRequest>& requests) {
+  for (RPCRequest& request : requests) request.ID.numberText.clear();
+}
+
 template <class T>
 void agree(std::string_view text, std::size_t split) {
   std::vector<T> fromTree;
@@ -28,6 +35,7 @@ void agree(std::string_view text, std::size_t split) {
   if (stream) stream = parser.finish();
 
   if (hasRepeatedKeys(text)) return;
+  forgetNumberTexts(streamed);
   if (tree.ok() != stream.ok()) {
     fuzzFailure("both accept or both refuse",
                 tree.ok() ? "the stream: " + stream.error().text : "the tree: " + tree.error().text);

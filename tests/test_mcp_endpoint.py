@@ -168,13 +168,15 @@ class MethodsTest(ServerTestCase):
              b'{"jsonrpc":"2.0","id":"abc","result":{}}\n'),
             ("ping without id", b'{"jsonrpc":"2.0","method":"ping"}', b'{"jsonrpc":"2.0","result":{}}\n'),
             ("ping null id", b'{"jsonrpc":"2.0","id":null,"method":"ping"}', b'{"jsonrpc":"2.0","result":{}}\n'),
-            ("id 1.0", b'{"id":1.0,"method":"ping"}', b'{"jsonrpc":"2.0","id":1,"result":{}}\n'),
+            ("id 1.0 as sent", b'{"id":1.0,"method":"ping"}', b'{"jsonrpc":"2.0","id":1.0,"result":{}}\n'),
             ("id 1.5", b'{"id":1.5,"method":"ping"}', b'{"jsonrpc":"2.0","id":1.5,"result":{}}\n'),
             ("negative id", b'{"id":-7,"method":"ping"}', b'{"jsonrpc":"2.0","id":-7,"result":{}}\n'),
-            ("big id", b'{"id":12345678901234567890,"method":"ping"}',
-             b'{"jsonrpc":"2.0","id":12345678901234567000,"result":{}}\n'),
-            ("id 1e21", b'{"id":1e21,"method":"ping"}', b'{"jsonrpc":"2.0","id":1e+21,"result":{}}\n'),
-            ("id 1e-7", b'{"id":0.0000001,"method":"ping"}', b'{"jsonrpc":"2.0","id":1e-7,"result":{}}\n'),
+            ("id beyond 2^53", b'{"id":9007199254740993,"method":"ping"}',
+             b'{"jsonrpc":"2.0","id":9007199254740993,"result":{}}\n'),
+            ("id beyond 2^64", b'{"id":123456789012345678901234567890,"method":"ping"}',
+             b'{"jsonrpc":"2.0","id":123456789012345678901234567890,"result":{}}\n'),
+            ("id 1e21 as sent", b'{"id":1e21,"method":"ping"}', b'{"jsonrpc":"2.0","id":1e21,"result":{}}\n'),
+            ("id 1E-7 as sent", b'{"id":1E-7,"method":"ping"}', b'{"jsonrpc":"2.0","id":1E-7,"result":{}}\n'),
             ("id true", b'{"id":true,"method":"ping"}', b'{"jsonrpc":"2.0","id":true,"result":{}}\n'),
             ("object id sorted", b'{"id":{"b":1,"a":[true,null,"x"]},"method":"ping"}',
              b'{"jsonrpc":"2.0","id":{"a":[true,null,"x"],"b":1},"result":{}}\n'),
@@ -200,6 +202,12 @@ class MethodsTest(ServerTestCase):
              b'{"jsonrpc":"2.0","id":8,"error":{"code":-32601,"message":"method not found","data":""}}\n'),
             ("method html-safe in data", b'{"id":9,"method":"a<b"}',
              b'{"jsonrpc":"2.0","id":9,"error":{"code":-32601,"message":"method not found","data":"a\\u003cb"}}\n'),
+            ("big id in an error", b'{"id":9007199254740993,"method":"nope"}',
+             b'{"jsonrpc":"2.0","id":9007199254740993,"error":{"code":-32601,"message":"method not found",'
+             b'"data":"nope"}}\n'),
+            ("big id of a tool call", b'{"id":9007199254740993,"method":"tools/call","params":null}',
+             b'{"jsonrpc":"2.0","id":9007199254740993,"result":{"content":[{"type":"text","text":'
+             b'"Error: unknown tool \\"\\""}],"isError":true}}\n'),
             ("tools/call params null", b'{"id":10,"method":"tools/call","params":null}',
              b'{"jsonrpc":"2.0","id":10,"result":{"content":[{"type":"text","text":"Error: unknown tool \\"\\""}],'
              b'"isError":true}}\n'),
@@ -245,6 +253,25 @@ class MethodsTest(ServerTestCase):
                 self.assertEqual(reply.header("Content-Length"), str(len(expected)))
         refused = self.srv.post_mcp(b'{"jsonrpc":"2.0","method":"notifications/cancelled"}')
         self.assertEqual((refused.status, refused.body), (401, UNAUTHORIZED))
+
+    def test_a_posted_response_is_acknowledged_empty(self):
+        cases = [  # name, body, acknowledged
+            ("result", b'{"jsonrpc":"2.0","id":1,"result":{"roots":[]}}', True),
+            ("error", b'{"jsonrpc":"2.0","id":"s","error":{"code":-1,"message":"no"}}', True),
+            ("error for an unreadable request", b'{"jsonrpc":"2.0","id":null,"error":{"code":-32700}}', True),
+            ("null result", b'{"jsonrpc":"2.0","id":2,"result":null}', True),
+            ("no id", b'{"jsonrpc":"2.0","result":{}}', False),
+            ("a method too", b'{"jsonrpc":"2.0","id":3,"method":"ping","result":{}}', False),
+            ("neither result nor error", b'{"jsonrpc":"2.0","id":4}', False),
+        ]
+        for name, body, acknowledged in cases:
+            with self.subTest(name):
+                reply = self.post(body)
+                if acknowledged:
+                    self.assertEqual((reply.status, reply.body), (202, b""))
+                else:
+                    self.assertEqual(reply.status, 200)
+                    self.assertIn("result" if b'"ping"' in body else "error", reply.json())
 
     def test_undecodable_bodies_are_parse_errors_without_id(self):
         cases = [b"", b"   ", b"[]", b'[{"jsonrpc":"2.0","id":1,"method":"ping"}]', b'"ping"', b"42", b"true",

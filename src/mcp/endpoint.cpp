@@ -71,37 +71,38 @@ bool acceptsEventStream(const Request& request) {
 
 void writeRPC(Response& response, const RPCResponse& reply) { writeJSON(response, 200, reply); }
 
-void writeRPCError(Response& response, std::optional<boost::json::value> id, std::int64_t code,
-                   std::string message, std::string data) {
+void writeRPCError(Response& response, const ExactUntyped* id, std::int64_t code, std::string message,
+                   std::string data) {
   RPCResponse reply;
-  reply.ID = std::move(id);
+  if (id != nullptr) reply.ID = *id;
   reply.Error = RPCError{code, std::move(message), std::move(data)};
   writeRPC(response, reply);
 }
 
-void writeResult(Response& response, const std::optional<boost::json::value>& id, std::string_view result) {
+void writeResult(Response& response, const ExactUntyped* id, std::string_view result) {
   writeJSONText(response, 200, encodeResultReply(id, result));
 }
 
 void answer(App& app, Response& response, const Request& request, const RPCRequest& rpc, std::string_view body) {
-  auto id = replyID(rpc);
+  const ExactUntyped* id = replyID(rpc);
   const std::string& method = rpc.Method;
   if (method == "initialize") return writeResult(response, id, kInitializeResult);
   if (method == "ping") return writeResult(response, id, "{}");
   if (method == "tools/list") return writeResult(response, id, toolsListResult());
   // A notification (no id member at all) must not be answered: it is acknowledged with an empty
-  // 202. notifications/initialized is acknowledged even when it carries an id.
-  bool notification = !rpc.ID.has_value() && method.starts_with("notifications/");
-  if (notification || method == "notifications/initialized") {
+  // 202. notifications/initialized is acknowledged even when it carries an id, and so is a
+  // response the client posts.
+  bool notification = !rpc.ID.value.has_value() && method.starts_with("notifications/");
+  if (notification || method == "notifications/initialized" || isResponse(rpc)) {
     response.status = 202;
     return;
   }
   if (method == "tools/call") {
     auto params = decodeToolCallParams(rpc, body);
-    if (!params) return writeRPCError(response, std::move(id), kInvalidParams, "invalid params", params.error().text);
+    if (!params) return writeRPCError(response, id, kInvalidParams, "invalid params", params.error().text);
     return writeResult(response, id, toolResult(app, *request.context, params.value()));
   }
-  writeRPCError(response, std::move(id), kMethodNotFound, "method not found", method);
+  writeRPCError(response, id, kMethodNotFound, "method not found", method);
 }
 
 struct ErrorReply {
@@ -155,10 +156,10 @@ void mcp(App& app, Response& response, const Request& request) {
     return;
   }
   // Only an admitted caller gets here: the body is read (and 100 Continue sent) from now on.
-  if (request.bodyError) return writeRPCError(response, std::nullopt, kParseError, "read error", request.bodyError->text);
+  if (request.bodyError) return writeRPCError(response, nullptr, kParseError, "read error", request.bodyError->text);
   RPCRequest rpc;
   Status decoded = decodeJsonText(request.body, rpc);
-  if (!decoded) return writeRPCError(response, std::nullopt, kParseError, "parse error", decoded.error().text);
+  if (!decoded) return writeRPCError(response, nullptr, kParseError, "parse error", decoded.error().text);
   answer(app, response, request, rpc, request.body);
 }
 

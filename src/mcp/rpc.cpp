@@ -2,38 +2,46 @@
 
 #include <cmath>
 
-std::optional<boost::json::value> replyID(const RPCRequest& request) {
-  if (!request.ID || request.ID->is_null()) return std::nullopt;
-  // The usual ids, numbers and strings, need no walk: of them only a number beyond the double
-  // range is refused.
-  const boost::json::value& given = *request.ID;
-  if (given.is_double() && !std::isfinite(given.get_double())) return std::nullopt;
-  if (!given.is_object() && !given.is_array()) return given;
-  boost::json::value id;
-  if (!decodeJson(*request.ID, id).ok()) return std::nullopt;
-  return id;
+const ExactUntyped* replyID(const RPCRequest& request) {
+  const ExactUntyped& id = request.ID;
+  if (!id.value || id.value->is_null()) return nullptr;
+  // A number read from the text is echoed as written; the other usual ids, strings, need no walk.
+  if (!id.numberText.empty()) return &id;
+  const boost::json::value& given = *id.value;
+  if (given.is_double() && !std::isfinite(given.get_double())) return nullptr;
+  if (!given.is_object() && !given.is_array()) return &id;
+  boost::json::value checked;  // an object or array holding a number beyond range is refused
+  if (!decodeJson(given, checked).ok()) return nullptr;
+  return &id;
+}
+
+bool isResponse(const RPCRequest& request) {
+  return request.Method.empty() && request.ID.value && (request.Result || request.Error);
 }
 
 namespace {
 
-// As JsonWriter::untyped writes it; the usual ids, numbers and strings, go straight into `out`.
-void appendID(std::string& out, const boost::json::value& id) {
-  if (id.is_int64()) return appendJsonNumber(out, static_cast<double>(id.get_int64()));
-  if (id.is_uint64()) return appendJsonNumber(out, static_cast<double>(id.get_uint64()));
-  if (id.is_double()) return appendJsonNumber(out, id.get_double());
-  if (id.is_string()) return appendJsonString(out, std::string_view(id.get_string().data(), id.get_string().size()));
-  JsonWriter writer;
-  writer.untyped(id);
-  out += writer.text();
+// As JsonWriter writes an ExactUntyped; the usual ids, numbers and strings, go straight into `out`.
+void appendID(std::string& out, const ExactUntyped& id) {
+  const boost::json::value& value = *id.value;
+  if (!id.numberText.empty()) {
+    out += id.numberText;
+  } else if (value.is_string()) {
+    appendJsonString(out, std::string_view(value.get_string().data(), value.get_string().size()));
+  } else {
+    JsonWriter writer;
+    writer.untyped(value);
+    out += writer.text();
+  }
 }
 
 }  // namespace
 
-std::string encodeResultReply(const std::optional<boost::json::value>& id, std::string_view result) {
+std::string encodeResultReply(const ExactUntyped* id, std::string_view result) {
   std::string text;
   text.reserve(result.size() + 64);  // room for the envelope and the reply's final newline
   text += R"({"jsonrpc":"2.0")";
-  if (id) {
+  if (id != nullptr) {
     text += R"(,"id":)";
     appendID(text, *id);
   }

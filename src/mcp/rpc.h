@@ -11,9 +11,12 @@
 
 struct RPCRequest {
   std::string JSONRPC;                        // never examined, but must be a string or null
-  std::optional<boost::json::value> ID;       // absent, or the member's value (null included)
+  ExactUntyped ID;                            // absent, or the member's value (null included)
   std::string Method;
   std::optional<boost::json::value> Params;   // only tools/call reads it
+  // Present in a response a client posts (which has no method): they tell it from a request.
+  std::optional<boost::json::value> Result;
+  std::optional<boost::json::value> Error;
 
   template <class Self, class Visitor>
   static void describe(Self& self, Visitor& field) {
@@ -21,6 +24,8 @@ struct RPCRequest {
     field("id", self.ID, FieldOption::kOmitEmpty);
     field("method", self.Method);
     field("params", self.Params, FieldOption::kOmitEmpty);
+    field("result", self.Result, FieldOption::kOmitEmpty);
+    field("error", self.Error, FieldOption::kOmitEmpty);
   }
 };
 
@@ -39,7 +44,7 @@ struct RPCError {
 
 struct RPCResponse {
   std::string JSONRPC = "2.0";
-  std::optional<boost::json::value> ID;
+  ExactUntyped ID;  // a number is written with the text it was sent with
   std::optional<RawJson> Result;
   std::optional<RPCError> Error;
 
@@ -58,8 +63,12 @@ inline constexpr std::int64_t kInvalidParams = -32602;
 
 // The reply to a call that succeeded, `result` being its JSON text: the same bytes as an
 // RPCResponse holding them, written without the record, as the cheap methods answer often.
-std::string encodeResultReply(const std::optional<boost::json::value>& id, std::string_view result);
+// `id` may be null: no id.
+std::string encodeResultReply(const ExactUntyped* id, std::string_view result);
 
-// The id to echo: the request's id decoded as an untyped value; none when it is absent, null or
-// cannot be decoded.
-std::optional<boost::json::value> replyID(const RPCRequest& request);
+// The id to echo, inside `request`: a number as it was written, other values as decoded; null
+// when the id is absent, null, or holds a number beyond the float range that has no text.
+const ExactUntyped* replyID(const RPCRequest& request);
+
+// A JSON-RPC response posted by the client: an id, a result or an error, and no method.
+bool isResponse(const RPCRequest& request);

@@ -13,8 +13,9 @@
 //   };
 //
 // A field is a string, a 64-bit integer, a boolean, a nested record, a list (std::vector) of
-// these, or untyped: boost::json::value, boost::json::object, or std::optional<boost::json::value>
-// (raw: also records that the key was present, null included).
+// these, or untyped: boost::json::value, boost::json::object, std::optional<boost::json::value>
+// (raw: also records that the key was present, null included), or ExactUntyped (raw, and a number
+// keeps its text).
 //
 // The decoder reaches a field through a Slot: where the next value goes, and what it may be.
 
@@ -30,6 +31,14 @@
 
 #include "platform/ascii.h"
 #include "platform/unicode.h"
+
+// A raw untyped field whose value can be written back exactly as it was sent: a number keeps the
+// text it was written with, which a 64-bit float could change (9007199254740993, 1.50). Decoded
+// from a document tree rather than from text, a number has no text and is written from its value.
+struct ExactUntyped {
+  std::optional<boost::json::value> value;  // absent, or the member's value (null included)
+  std::string numberText;                   // the text of a number value, as written; else empty
+};
 
 // Options a record may pass as a field's third argument.
 enum class FieldOption { kNone, kOmitEmpty };
@@ -49,7 +58,7 @@ struct RecordOps;
 struct ListOps;
 
 struct Slot {
-  enum Kind : std::uint8_t { kSkip, kString, kInteger, kBoolean, kRecord, kList, kValue, kObject, kRaw };
+  enum Kind : std::uint8_t { kSkip, kString, kInteger, kBoolean, kRecord, kList, kValue, kObject, kRaw, kExact };
   Kind kind = kSkip;
   void* target = nullptr;
   const RecordOps* record = nullptr;
@@ -132,6 +141,8 @@ Slot slotFor(T& target, std::string_view key) {
     return {Slot::kObject, &target, nullptr, nullptr, key};
   } else if constexpr (std::is_same_v<T, std::optional<boost::json::value>>) {
     return {Slot::kRaw, &target, nullptr, nullptr, key};
+  } else if constexpr (std::is_same_v<T, ExactUntyped>) {
+    return {Slot::kExact, &target, nullptr, nullptr, key};
   } else if constexpr (IsList<T>::value) {
     return {Slot::kList, &target, nullptr, listOps<typename IsList<T>::Element>(), key};
   } else {

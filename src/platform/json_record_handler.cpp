@@ -187,6 +187,14 @@ void RecordHandler::startCapture(Slot slot) {
   capture_ = slot;
   depth_ = 0;
   builder_.stack.reset();
+  if (slot.kind == Slot::kExact) static_cast<ExactUntyped*>(slot.target)->numberText.clear();
+}
+
+// A number that arrived in pieces has its beginning in the builder's text, its end in `end`.
+void RecordHandler::keepNumberText(const Slot& slot, json::string_view end) {
+  std::string& text = static_cast<ExactUntyped*>(slot.target)->numberText;
+  text.assign(builder_.number);
+  text.append(end.data(), end.size());
 }
 
 // The untyped subtree is complete: into its field.
@@ -196,6 +204,10 @@ bool RecordHandler::endCapture(json::error_code& ec) {
   json::value v = builder_.stack.release();
   if (slot.kind == Slot::kRaw) {
     *static_cast<std::optional<json::value>*>(slot.target) = std::move(v);
+    return true;
+  }
+  if (slot.kind == Slot::kExact) {
+    static_cast<ExactUntyped*>(slot.target)->value = std::move(v);
     return true;
   }
   if (!finiteNumbers(v)) return refuse(ec, Slot{Slot::kValue, nullptr, nullptr, nullptr, slot.key}, kindName(v));

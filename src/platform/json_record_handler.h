@@ -47,20 +47,20 @@ class RecordHandler {
   bool on_string(boost::json::string_view s, std::size_t n, boost::json::error_code& ec);
   bool on_number_part(boost::json::string_view s, boost::json::error_code& ec);
   bool on_int64(std::int64_t i, boost::json::string_view s, boost::json::error_code& ec) {
-    return scalar(ec, Slot::kInteger, "number", [i](void* t) { *static_cast<std::int64_t*>(t) = i; },
+    return scalar(ec, Slot::kInteger, "number", s, [i](void* t) { *static_cast<std::int64_t*>(t) = i; },
                   [&] { builder_.on_int64(i, s, ec); });
   }
   bool on_uint64(std::uint64_t u, boost::json::string_view s, boost::json::error_code& ec) {
     bool fits = u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    return scalar(ec, fits ? Slot::kInteger : Slot::kSkip, "number",
+    return scalar(ec, fits ? Slot::kInteger : Slot::kSkip, "number", s,
                   [u](void* t) { *static_cast<std::int64_t*>(t) = static_cast<std::int64_t>(u); },
                   [&] { builder_.on_uint64(u, s, ec); });
   }
   bool on_double(double d, boost::json::string_view s, boost::json::error_code& ec) {
-    return scalar(ec, Slot::kSkip, "number", [](void*) {}, [&] { builder_.on_double(d, s, ec); });
+    return scalar(ec, Slot::kSkip, "number", s, [](void*) {}, [&] { builder_.on_double(d, s, ec); });
   }
   bool on_bool(bool b, boost::json::error_code& ec) {
-    return scalar(ec, Slot::kBoolean, "boolean", [b](void* t) { *static_cast<bool*>(t) = b; },
+    return scalar(ec, Slot::kBoolean, "boolean", {}, [b](void* t) { *static_cast<bool*>(t) = b; },
                   [&] { builder_.on_bool(b, ec); });
   }
   bool on_null(boost::json::error_code& ec);
@@ -69,7 +69,9 @@ class RecordHandler {
 
  private:
   bool capturing() const { return capture_.kind != Slot::kSkip; }
-  static bool untyped(const Slot& slot) { return slot.kind == Slot::kValue || slot.kind == Slot::kRaw; }
+  static bool untyped(const Slot& slot) {
+    return slot.kind == Slot::kValue || slot.kind == Slot::kRaw || slot.kind == Slot::kExact;
+  }
   Slot nextSlot();
   bool push(Slot slot) {
     frames_.push_back(slot);
@@ -81,14 +83,16 @@ class RecordHandler {
   }
   bool beginString(boost::json::error_code& ec);
   void startCapture(Slot slot);
+  void keepNumberText(const Slot& slot, boost::json::string_view end);
   bool endCapture(boost::json::error_code& ec);
   bool refuse(boost::json::error_code& ec, const Slot& slot, std::string_view got);
 
-  // A scalar value of JSON type `got`: `assign` stores it into a slot of kind `wanted` (kSkip when
-  // no typed field takes it), `forward` hands it to the builder of an untyped subtree.
+  // A scalar value of JSON type `got`, `numberText` the end of a number's text: `assign` stores it
+  // into a slot of kind `wanted` (kSkip when no typed field takes it), `forward` hands it to the
+  // builder of an untyped subtree.
   template <class Assign, class Forward>
-  bool scalar(boost::json::error_code& ec, Slot::Kind wanted, std::string_view got, Assign assign,
-              Forward forward) {
+  bool scalar(boost::json::error_code& ec, Slot::Kind wanted, std::string_view got,
+              boost::json::string_view numberText, Assign assign, Forward forward) {
     if (!capturing()) {
       Slot slot = nextSlot();
       if (!untyped(slot)) {
@@ -99,6 +103,7 @@ class RecordHandler {
         return true;
       }
       startCapture(slot);
+      if (slot.kind == Slot::kExact) keepNumberText(slot, numberText);
     }
     forward();
     return depth_ > 0 || endCapture(ec);

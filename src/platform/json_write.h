@@ -70,6 +70,10 @@ inline void writeValue(JsonWriter& w, const std::optional<boost::json::value>& v
   if (v) w.untyped(*v);
   else w.null();
 }
+inline void writeValue(JsonWriter& w, const ExactUntyped& v) {
+  if (!v.numberText.empty()) w.raw(v.numberText);
+  else writeValue(w, v.value);
+}
 template <class T>
 void writeValue(JsonWriter& w, const std::vector<T>& list);
 template <class T>
@@ -82,6 +86,7 @@ inline bool isEmpty(std::int64_t i) { return i == 0; }
 inline bool isEmpty(bool b) { return !b; }
 inline bool isEmpty(const RawJson& raw) { return raw.text.empty(); }
 inline bool isEmpty(const boost::json::object& o) { return o.empty(); }
+inline bool isEmpty(const ExactUntyped& v) { return !v.value.has_value(); }
 template <class T>
 bool isEmpty(const std::vector<T>& list) { return list.empty(); }
 // A record is never empty, like a nested object always written.

@@ -40,16 +40,14 @@ void appendEscape(std::string& out, UChar32 c) {
   else out += fmt::format("\\U{:08x}", c);
 }
 
-}  // namespace
-
-std::string quote(std::string_view text) {
-  std::string out = "\"";
+// Appends `text` with the escapes of quote(); '"' and '\' are escaped when `quoted`.
+void appendEscaped(std::string& out, std::string_view text, bool quoted) {
   for (std::size_t i = 0; i < text.size();) {
     const Utf8Char character = decodeUtf8(text, i);
     const auto c = static_cast<UChar32>(character.code);
     if (!character.valid) {
       out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[i]));
-    } else if (c == '"' || c == '\\') {
+    } else if (quoted && (c == '"' || c == '\\')) {
       out += '\\';
       out += static_cast<char>(c);
     } else if (printable(c)) {
@@ -59,5 +57,18 @@ std::string quote(std::string_view text) {
     }
     i += character.length;
   }
+}
+
+}  // namespace
+
+std::string quote(std::string_view text) {
+  std::string out = "\"";
+  appendEscaped(out, text, true);
   return out + "\"";
+}
+
+std::string escapeNonPrintable(std::string_view text) {
+  std::string out;
+  appendEscaped(out, text, false);
+  return out;
 }

@@ -7,3 +7,7 @@
 #include <string_view>
 
 std::string quote(std::string_view text);
+
+// The same escapes without the quotes, '"' and '\' left as they are: text from elsewhere made
+// safe to show on a terminal, where a control character could move the cursor or recolour it.
+std::string escapeNonPrintable(std::string_view text);

@@ -1,17 +1,15 @@
 #include "stdio_bridge/bridge.h"
 
-#include <boost/json.hpp>
+#include "platform/json_parse.h"
+#include "platform/json_write.h"
+#include "platform/unicode.h"
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// How much of an answer that is not a usable reply is shown, cut at a character boundary.
+constexpr std::size_t kExcerptBytes = 512;
 
-bool isBlankLine(std::string_view line) {
-  for (char c : line) {
-    if (!isBlank(c)) return false;
-  }
-  return true;
-}
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // What to tell the person reading the host's log, beside the status, for refusals with a
 // well-known cause.
@@ -24,13 +22,6 @@ std::string hintFor(int status) {
   }
 }
 
-std::string httpFailure(const BridgeConfig& config, const HttpResponseHead& head, std::string_view body) {
-  std::string text = "POST " + config.url + ": HTTP " + head.statusText() + hintFor(head.status);
-  std::string excerpt = oneLine(body.substr(0, 512));
-  if (!excerpt.empty()) text += ": " + excerpt;
-  return text;
-}
-
 HttpRequest requestFor(const BridgeConfig& config, std::string_view line) {
   HttpRequest request{"POST", config.url, {}, std::string(line)};
   request.headers.push_back({"Content-Type", "application/json"});
@@ -39,10 +30,37 @@ HttpRequest requestFor(const BridgeConfig& config, std::string_view line) {
   return request;
 }
 
-bool isJSON(std::string_view text) {
-  boost::system::error_code ec;
-  (void)boost::json::parse(text, ec);
-  return !ec;
+// The reply to write, or why there is none.
+struct Outcome {
+  std::optional<std::string> reply;
+  std::string failure;
+};
+
+Outcome outcomeOf(const BridgeConfig& config, const HostMessage& message, const HttpResponse& response,
+                  const std::string& body, bool tooLarge) {
+  const HttpResponseHead& head = response.head;
+  const std::string post = "POST " + config.url + ": ";
+  bool request = message.kind == HostMessage::Kind::kRequest;
+  if (head.status == 202) {
+    if (!request) return {};
+    return {std::nullopt, post + "the server took the request without answering it (HTTP 202)"};
+  }
+  if (!isSuccess(head)) {
+    std::string excerpt = oneLine(utf8Prefix(body, kExcerptBytes));
+    if (!excerpt.empty()) excerpt.insert(0, ": ");
+    return {std::nullopt, post + "HTTP " + head.statusText() + hintFor(head.status) + excerpt};
+  }
+  if (tooLarge) return {std::nullopt, post + "reply larger than 16 MiB"};
+  if (response.bodyError) return {std::nullopt, response.bodyError->text};
+  std::string reply = oneLine(body);
+  if (reply.empty()) {
+    if (!request) return {};
+    return {std::nullopt, post + "the server answered the request with an empty body (HTTP " + head.statusText() + ")"};
+  }
+  if (!parseJson(reply).ok()) {
+    return {std::nullopt, post + "the reply is not JSON: " + std::string(utf8Prefix(reply, kExcerptBytes))};
+  }
+  return {std::move(reply), ""};
 }
 
 }  // namespace
@@ -56,19 +74,23 @@ std::string oneLine(std::string_view json) {
   return out;
 }
 
-std::optional<std::string> errorReplyFor(std::string_view line, const std::string& message) {
-  boost::system::error_code ec;
-  boost::json::value parsed = boost::json::parse(line, ec);
-  if (ec || !parsed.is_object()) return std::nullopt;
-  const boost::json::value* id = parsed.as_object().if_contains("id");
-  if (id == nullptr || id->is_null()) return std::nullopt;
-  boost::json::object error{{"code", kBridgeErrorCode}, {"message", message}};
-  boost::json::object reply{{"jsonrpc", "2.0"}, {"id", *id}, {"error", std::move(error)}};
-  return boost::json::serialize(reply);
+std::string errorReply(std::string_view idJson, std::string_view message) {
+  std::string reply = R"({"jsonrpc":"2.0","id":)";
+  reply += idJson;
+  reply += R"(,"error":{"code":)" + std::to_string(kBridgeErrorCode) + R"(,"message":)";
+  appendJsonString(reply, message);
+  reply += "}}";
+  return reply;
 }
 
-Forwarded forwardMessage(HttpClient& client, const BridgeConfig& config, std::string_view line) {
-  if (isBlankLine(line)) return {};
+Forwarded refuseMessage(const BridgeConfig& config, const HostMessage& message, std::string_view failure) {
+  Forwarded refused{std::nullopt, hideSecrets(config, failure)};
+  if (message.kind == HostMessage::Kind::kRequest) refused.reply = errorReply(message.idJson, refused.failure);
+  return refused;
+}
+
+Forwarded forwardMessage(HttpClient& client, const BridgeConfig& config, const Context& context,
+                         std::string_view line, const HostMessage& message) {
   std::string body;
   bool tooLarge = false;
   auto sink = [&](const HttpResponseHead&, std::string_view chunk) {
@@ -76,24 +98,9 @@ Forwarded forwardMessage(HttpClient& client, const BridgeConfig& config, std::st
     if (!tooLarge) body.append(chunk);
     return !tooLarge;
   };
-  Result<HttpResponse> sent = client.send(Context::background(), requestFor(config, line), sink);
-  std::string failure;
-  if (!sent) {
-    failure = sent.error().text;
-  } else if (sent.value().head.status == 202) {
-    return {};
-  } else if (!isSuccess(sent.value().head)) {
-    failure = httpFailure(config, sent.value().head, body);
-  } else if (tooLarge) {
-    failure = "POST " + config.url + ": reply larger than 16 MiB";
-  } else if (sent.value().bodyError) {
-    failure = sent.value().bodyError->text;
-  } else if (std::string reply = oneLine(body); reply.empty()) {
-    return {};
-  } else if (isJSON(reply)) {
-    return {std::move(reply), ""};
-  } else {
-    failure = "POST " + config.url + ": the reply is not JSON: " + reply.substr(0, 512);
-  }
-  return {errorReplyFor(line, failure), failure};
+  Result<HttpResponse> sent = client.send(context, requestFor(config, line), sink);
+  Outcome outcome = sent ? outcomeOf(config, message, sent.value(), body, tooLarge)
+                         : Outcome{std::nullopt, sent.error().text};
+  if (outcome.failure.empty()) return {std::move(outcome.reply), ""};
+  return refuseMessage(config, message, outcome.failure);
 }

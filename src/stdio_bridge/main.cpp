@@ -3,25 +3,22 @@
 //
 //   QUILLMERE_MCP_URL=http://127.0.0.1:3100/mcp MCP_API_KEY=... quillmere-mcp-stdio
 //
-// One message per line in, one reply per line out, in order; diagnostics go to standard error.
-// Ends when standard input ends or standard output is gone.
+// One message per line in, one reply per request line out (in the order the replies come);
+// diagnostics go to standard error. At the end of standard input the replies of what is under
+// way are still written, then the bridge exits; SIGTERM or SIGINT cancel what is under way and
+// end it at once.
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <string>
 
 #include "platform/curl_http_client.h"
-#include "stdio_bridge/bridge.h"
 #include "stdio_bridge/bridge_config.h"
+#include "stdio_bridge/bridge_loop.h"
 
 namespace {
-
-// A tool call may run long (Basecamp's rate limit, retries); the server's own write time-out is
-// 120 s, so the bridge waits a little longer than that for any reply.
-constexpr auto kReplyTimeout = std::chrono::seconds(150);
 
 constexpr char kUsage[] =
     "usage: quillmere-mcp-stdio\n"
@@ -44,12 +41,6 @@ void bypassProxiesForLoopback() {
   }
 }
 
-bool writeLine(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  return std::fflush(stdout) == 0 && !std::ferror(stdout);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,16 +49,14 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, help ? stdout : stderr);
     return help ? 0 : 2;
   }
-  std::signal(SIGPIPE, SIG_IGN);  // a host that closed our output ends the loop, not the process
+  std::signal(SIGPIPE, SIG_IGN);  // a host that closed our output ends the bridge, not by a signal
+  // Before any thread starts, so that every thread inherits the mask and the loop alone sees them.
+  if (!blockStopSignals()) {
+    std::fputs("quillmere-mcp-stdio: cannot block SIGTERM and SIGINT\n", stderr);
+    return 1;
+  }
   BridgeConfig config = readBridgeConfig(environmentValue);
   if (isLoopbackURL(config.url)) bypassProxiesForLoopback();
   auto client = makeCurlHttpClient(kReplyTimeout);
-  std::ios::sync_with_stdio(false);
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    Forwarded forwarded = forwardMessage(*client, config, line);
-    if (!forwarded.failure.empty()) std::fprintf(stderr, "quillmere-mcp-stdio: %s\n", forwarded.failure.c_str());
-    if (forwarded.reply && !writeLine(*forwarded.reply)) return 1;
-  }
-  return 0;
+  return runBridge(*client, config);
 }
