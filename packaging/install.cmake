@@ -10,18 +10,20 @@ install(TARGETS quillmere-mcp quillmere-mcp-stdio RUNTIME DESTINATION ${CMAKE_IN
 set(QUILLMERE_SYSTEMD_USER_DIR "${CMAKE_INSTALL_DATADIR}/systemd/user" CACHE STRING
     "Where the systemd user unit is installed, relative to the prefix")
 # The unit and the script preparing a user's files name installed paths, which are known only at
-# install time (cmake --install --prefix can change them), so they are written then.
+# install time (cmake --install --prefix can change them), so they are written then, each
+# destination in a folder of its own: installs to different prefixes may run side by side.
 install(CODE "
   set(bindir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
   set(datadir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}\")
   set(libexecdir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}\")
-  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/quillmere-mcp.service.in\"
-                 \"${CMAKE_BINARY_DIR}/packaging/quillmere-mcp.service\" @ONLY)
-  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/prepare-user-files.in\"
-                 \"${CMAKE_BINARY_DIR}/packaging/prepare-user-files\" @ONLY)
+  string(MD5 destination \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  set(written \"${CMAKE_BINARY_DIR}/packaging/\${destination}\")
+  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/quillmere-mcp.service.in\" \"\${written}/quillmere-mcp.service\" @ONLY)
+  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/prepare-user-files.in\" \"\${written}/prepare-user-files\" @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${QUILLMERE_SYSTEMD_USER_DIR}\" TYPE FILE
+       FILES \"\${written}/quillmere-mcp.service\")
+  file(INSTALL DESTINATION \"\${libexecdir}/quillmere\" TYPE PROGRAM FILES \"\${written}/prepare-user-files\")
 ")
-install(FILES ${CMAKE_BINARY_DIR}/packaging/quillmere-mcp.service DESTINATION ${QUILLMERE_SYSTEMD_USER_DIR})
-install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/prepare-user-files DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/quillmere)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/env.example DESTINATION ${CMAKE_INSTALL_DATADIR}/quillmere)
 
 # The installing user gets an env file with a random key, and the state directory. A staged
