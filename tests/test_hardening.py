@@ -7,31 +7,14 @@ import shutil
 import subprocess
 import unittest
 
+from build_info import BUILD_DIR, hardened
 from harness import BIN
 
-BUILD_DIR = os.path.dirname(os.path.abspath(BIN))
 STDIO_BIN = os.environ.get("QUILLMERE_STDIO_BIN") or os.path.join(BUILD_DIR, "quillmere-mcp-stdio")
 
 
-def cache_entries():
-    entries = {}
-    with open(os.path.join(BUILD_DIR, "CMakeCache.txt")) as f:
-        for line in f:
-            name, sep, value = line.strip().partition("=")
-            if sep and not line.startswith(("#", "//")):
-                entries[name.split(":")[0]] = value
-    return entries
-
-
-def hardened_build():
-    cache = cache_entries()
-    instrumented = any(cache.get(option) == "ON" for option in
-                       ("QUILLMERE_SANITIZE", "QUILLMERE_TSAN", "QUILLMERE_FUZZ"))
-    return cache.get("QUILLMERE_HARDEN") == "ON" and cache.get("CMAKE_BUILD_TYPE") != "Debug" and not instrumented
-
-
 @unittest.skipUnless(shutil.which("hardening-check"), "hardening-check (Debian's devscripts) is not installed")
-@unittest.skipUnless(hardened_build(), "a sanitizer, fuzz or debug build is not hardened")
+@unittest.skipUnless(hardened(), "a sanitizer, fuzz or debug build is not hardened")
 class HardeningTest(unittest.TestCase):
     def test_both_programs_pass_hardening_check(self):
         # Debian 12's C start files carry no IBT/SHSTK notes, so no program linked there has
