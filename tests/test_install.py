@@ -117,6 +117,25 @@ class InstallTest(unittest.TestCase):
             self.assertEqual(f.read(), before)
         self.assertEqual(mode(env_file), 0o640, "not even its mode is touched")
 
+    def test_a_token_file_of_the_earlier_state_directory_is_carried_over_once(self):
+        # systemd before 254 put a user unit's state directory in ~/.config.
+        home = os.path.join(self.root, "earlier-home")
+        old = os.path.join(home, ".config", "quillmere", "basecamp-token.json")
+        new = os.path.join(home, ".local", "state", "quillmere", "basecamp-token.json")
+        os.makedirs(os.path.dirname(old))
+        with open(old, "w") as f:
+            f.write('{"access_token":"earlier"}')
+        self.assertEqual(install(self.prefix, home).returncode, 0)
+        self.assertFalse(os.path.exists(old))
+        with open(new) as f:
+            self.assertEqual(f.read(), '{"access_token":"earlier"}')
+
+        with open(old, "w") as f:
+            f.write('{"access_token":"stale"}')
+        self.assertEqual(install(self.prefix, home).returncode, 0)
+        with open(new) as f:
+            self.assertEqual(f.read(), '{"access_token":"earlier"}', "a token file in place is never replaced")
+
     def test_a_staged_install_writes_nothing_into_the_home(self):
         home = os.path.join(self.root, "staging-home")
         os.mkdir(home)
