@@ -240,7 +240,9 @@ class UserManagerTest(unittest.TestCase):
         key = "k" * 64
         with open(self.env_file(), "w") as f:
             f.write(f"MCP_API_KEY={key}\nBASECAMP_CLIENT_ID=cid\nBASECAMP_CLIENT_SECRET=csecret\n"
-                    f"BASECAMP_API_ORIGIN={self.fake.origin}\nBASECAMP_AUTH_ORIGIN={self.fake.origin}\n"
+                    # The token endpoint by name: look-ups work in the sandbox.
+                    f"BASECAMP_API_ORIGIN={self.fake.origin}\n"
+                    f"BASECAMP_AUTH_ORIGIN={self.fake.origin.replace('127.0.0.1', 'localhost')}\n"
                     "BASECAMP_RATE_LIMIT=0\nTOKEN_FILE=\n")
         token_file = os.path.join(self.state_dir(), "basecamp-token.json")
         write_token(token_file, {"access_token": "tok-old", "refresh_token": "r-old", "expires_at": 1000,
