@@ -36,21 +36,6 @@ UNAVOIDABLE = {"RootDirectory=/RootImage=", "User=/DynamicUser=", "IPAddressDeny
                "ProtectProc=", "ProcSubset=", "RestrictAddressFamilies=~AF_(INET|INET6)",
                "RestrictAddressFamilies=~AF_UNIX", "ProtectHome=", "DeviceAllow="}
 
-# Run as root where the system was not booted with systemd (a container): the user manager gets a
-# private /run/systemd saying it was, with the nodes systemd masks paths with and the folder it
-# assembles a service's root in, as a booted system has them. Nothing outside the mount namespace
-# changes.
-FAKE_BOOT = r"""set -e
-if [ -d /run/systemd ]; then mount -t tmpfs -o mode=0755 tmpfs /run/systemd
-else mount -t tmpfs -o mode=0755 tmpfs /run && mkdir /run/systemd; fi
-cd /run/systemd && mkdir system unit-root inaccessible && cd inaccessible
-mkdir -m 0 dir && touch reg && chmod 0 reg && mkfifo -m 0 fifo
-mknod -m 0 chr c 0 0 && mknod -m 0 blk b 0 0
-python3 -c 'import os, stat; os.mknod("sock", stat.S_IFSOCK)' && chmod 0 sock
-cd / && exec "$@"
-"""
-
-
 class UnitFileTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -98,23 +83,29 @@ class PrivateUserManager:
 
     def start(self):
         """Starts the manager; raises SkipTest, with the reason, where none can run here."""
-        if SYSTEMD is None:
-            raise unittest.SkipTest("systemd is not installed")
-        command = [SYSTEMD, "--user"]
+        if SYSTEMD is None or not shutil.which("systemd-run"):
+            raise unittest.SkipTest("no user manager: systemd is not installed")
         if not os.path.isdir("/run/systemd/system"):
-            if os.geteuid() != 0 or not shutil.which("unshare"):
-                raise unittest.SkipTest("no user manager: the system was not booted with systemd, and only root "
-                                        "can give one a private /run/systemd")
-            command = ["unshare", "--mount", "--propagation", "private", "sh", "-c", FAKE_BOOT, "sh", *command]
+            # In a container, for one, a user manager would move every process of the control
+            # group it starts in (there: all of them) into a group of its own.
+            raise unittest.SkipTest("no user manager: the system was not booted with systemd")
+        # A user manager moves every process of the control group it starts in into its own
+        # init.scope: started in a transient scope of its own, with the right to manage it, that
+        # is only itself.
+        scope = ["systemd-run", "--quiet", "--scope", "--collect", "--property=Delegate=yes"]
+        if os.geteuid() != 0:
+            scope.insert(1, "--user")  # asks the user's own manager, found through the caller's variables
+        caller = {k: os.environ[k] for k in ("XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS") if k in os.environ}
+        manager_env = [f"{k}={v}" for k, v in {**self.env, **self.environment}.items()]
+        command = [*scope, "env", "-i", *manager_env, SYSTEMD, "--user"]
         with open(self.log_path, "wb") as log:
-            self.proc = subprocess.Popen(command, env={**self.env, **self.environment}, stdin=subprocess.DEVNULL,
+            self.proc = subprocess.Popen(command, env={"PATH": "/usr/bin:/bin", **caller}, stdin=subprocess.DEVNULL,
                                          stdout=log, stderr=log, start_new_session=True)
         deadline = time.monotonic() + 30
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
                 raise unittest.SkipTest(f"no user manager: systemd --user exited with {self.proc.returncode}: "
                                         + self.log()[-500:])
-            # (is-system-running would say "offline" outside the manager's mount namespace.)
             state = self.systemctl("show", "--property=SystemState", "--value").stdout.strip()
             if state in ("running", "degraded"):
                 return self
