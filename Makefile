@@ -43,11 +43,14 @@ fuzz: deps
 	@cmake --build --preset asan -j $(JOBS) --target fuzzers
 	@fuzz/run build-asan/fuzz $(FUZZ_SECONDS)
 
-# Both programs, the systemd user unit and the example env file under PREFIX (DESTDIR honoured).
+# Both programs, the systemd user unit and the example env file under PREFIX (DESTDIR honoured);
+# then, unless staged (DESTDIR) or run through sudo, the installing user's env file with a random
+# key, when there is none yet.
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
-# A Debian package in build/package/, its dependencies computed by dpkg-shlibdeps.
+# A Debian package in build/package/, its dependencies computed by dpkg-shlibdeps plus the libcurl
+# version the code needs.
 package: build
 	@cd build && cpack --config CPackConfig.cmake
 
