@@ -49,7 +49,7 @@ HTML page naming fb.account_name with a form whose button ("Yes, I'll allow acce
 `grant_type=authorization_code` (legacy: `type=web_server`) with access_token, refresh_token and
 expires_in (fb.expires_in), and `grant_type=refresh_token` (legacy: `type=refresh`) with a new
 access_token and expires_in. GET /authorization.json lists the login's accounts: fb.accounts when
-set (a list of dicts with id, name and product; href and app_href are added), else one bc3
+set (a list of dicts with id, name and product; href and app_href are added unless given), else one bc3
 account (fb.account_id, fb.account_name). With require_auth=True (standalone default) every
 other path needs an `Authorization: Bearer` token that this fake issued.
 
@@ -492,7 +492,7 @@ class FakeBasecamp:
         expires = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(time.time() + self.expires_in))
         listed = self.accounts if self.accounts is not None else [
             {"product": "bc3", "id": self.account_id, "name": self.account_name}]
-        accounts = [{**a, "href": f"{self.origin}/{a['id']}", "app_href": f"{self.origin}/{a['id']}"}
+        accounts = [{"href": f"{self.origin}/{a['id']}", "app_href": f"{self.origin}/{a['id']}", **a}
                     for a in listed]
         return 200, {
             "expires_at": expires,
