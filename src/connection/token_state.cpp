@@ -46,15 +46,38 @@ Status writeAll(int fd, std::string_view bytes, const std::string& path) {
   return {};
 }
 
+// The name of the temporary files of `path`'s saves: hidden, beside it, the last six characters
+// made unique by mkostemp.
+std::string temporaryPattern(const std::filesystem::path& path) {
+  std::string hidden = ".";
+  hidden += path.filename().string();
+  hidden += ".XXXXXX";
+  return (path.parent_path() / hidden).string();
+}
+
+// Removes the temporary files that saves cut short by a crash left beside `path`: regular files of
+// this user only, never what a link points to.
+void removeLeftoverTemporaries(const std::filesystem::path& path) {
+  std::string prefix = std::filesystem::path(temporaryPattern(path)).filename().string();
+  prefix.resize(prefix.size() - 6);
+  std::error_code error;
+  std::filesystem::path dir = path.parent_path().empty() ? "." : path.parent_path();
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    std::string name = entry.path().filename().string();
+    struct stat info {};
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    if (::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+      ::unlink(entry.path().c_str());
+    }
+  }
+}
+
 // Writes `bytes` to a new file of a unique name beside `path` and flushes it to disk, so that the
 // rename never exposes a torn file. The file is created exclusively (never through a file or a
 // link that is already there) and gets mode 0600 on its descriptor, whatever the creation mask.
 // Returns the file's name; on failure nothing is left behind.
 Result<std::string> writeTemporary(const std::filesystem::path& path, std::string_view bytes) {
-  std::string hidden = ".";
-  hidden += path.filename().string();
-  hidden += ".XXXXXX";
-  std::string name = (path.parent_path() / hidden).string();
+  std::string name = temporaryPattern(path);
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return systemError("create a temporary file beside", path.string());
   Status written;
@@ -137,6 +160,7 @@ Status saveToken(App& app) {
 }
 
 Status loadToken(App& app) {
+  removeLeftoverTemporaries(app.cfg.TokenFile);
   auto contents = readWhole(app.cfg.TokenFile);
   if (!contents) return contents.error();
   return app.tokens.decode(contents.value());

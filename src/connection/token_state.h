@@ -36,7 +36,8 @@ Status setToken(App& app, std::string accessToken, std::string refreshToken, std
                 std::int64_t accountID, std::string accountName);
 
 // Fills the token state from the token file; called once at start-up. Fields the file lacks, or
-// holds with the wrong type, keep their values.
+// holds with the wrong type, keep their values. Temporary files left by saves that a crash cut
+// short are removed first.
 Status loadToken(App& app);
 
 // Start-up's report of loadToken's outcome: a token file that is there but cannot be read or

@@ -93,6 +93,25 @@ TEST(TokenFile, SaveIsPrivateWhateverWasThere) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 4);  // the token file, the bait, the link and the leftover: nothing more
 }
 
+TEST(TokenFile, LoadRemovesWhatCrashedSavesLeft) {
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  const auto& dir = scratch.path();
+  std::ofstream(dir / "token.json") << R"({"access_token":"t","account_id":3})";
+  std::ofstream(dir / ".token.json.a1B2c3") << "a save cut short";
+  std::ofstream(dir / ".token.json.tmp") << "not one of ours";
+  std::ofstream(dir / ".other.json.a1B2c3") << "another file's";
+  std::filesystem::create_symlink(dir / "token.json", dir / ".token.json.zzzzzz");
+  App app;
+  app.cfg.TokenFile = (dir / "token.json").string();
+  ASSERT_TRUE(loadToken(app).ok());
+  EXPECT_EQ(app.tokens.get().AccessToken, "t");
+  EXPECT_FALSE(std::filesystem::exists(dir / ".token.json.a1B2c3"));
+  EXPECT_TRUE(std::filesystem::exists(dir / ".token.json.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(dir / ".other.json.a1B2c3"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / ".token.json.zzzzzz"));
+}
+
 TEST(TokenFile, FailedSaveKeepsTheStateAndSaysWhy) {
   ScratchDir scratch;
   ASSERT_FALSE(scratch.path().empty());
