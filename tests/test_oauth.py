@@ -1,7 +1,6 @@
 """The OAuth routes through the real binary, with the fake Basecamp as the authorization server."""
 
 import json
-import re
 import subprocess
 import time
 import unittest
