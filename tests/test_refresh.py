@@ -305,9 +305,9 @@ class RefusedTokenTest(RefreshTestCase):
         self.refuse({"tok-old"})
         srv = self.server(token(0, refresh=""))
         self.assertEqual(srv.call_tool("basecamp_list_projects"),
-                         ("Error: Basecamp refused the access token and no refresh token is available; connect "
-                          "Basecamp again at http://127.0.0.1:3100/oauth/start", True))
+                         ("Error: Basecamp 401 Unauthorized: HTTP Token: Access denied.\n", True))
         self.assertEqual(self.refreshes(), [])
+        self.assertEqual(len(self.api_requests()), 1)
 
 
 if __name__ == "__main__":

@@ -66,8 +66,9 @@ Result<HttpResponse> sendToAPI(App& app, const Context& context, const std::stri
     if (!sent) return sent;
     if (sent.value().head.status == 401 && !renewed) {
       renewed = true;
-      if (auto renewal = renewRefusedToken(app, context, token.value()); !renewal) return renewal.error();
-      continue;
+      auto renewal = renewRefusedToken(app, context, token.value());
+      if (!renewal) return renewal.error();
+      if (renewal.value()) continue;
     }
     auto pause = retryPause(sent.value().head, retry, app.clock->unixSeconds());
     if (!pause) return sent;

@@ -84,15 +84,15 @@ Result<std::string> validToken(App& app, const Context& context) {
   }
 }
 
-Result<std::string> renewRefusedToken(App& app, const Context& context, const std::string& refused) {
+Result<std::optional<std::string>> renewRefusedToken(App& app, const Context& context, const std::string& refused) {
   for (;;) {
     auto copy = current(app);
     if (!copy) return copy.error();
-    if (copy.value().AccessToken != refused) return copy.value().AccessToken;  // renewed meanwhile
-    if (copy.value().RefreshToken.empty()) {
-      return makeError(fmt::format("Basecamp refused the access token and no refresh token is available; "
-                                   "connect Basecamp again at {}/oauth/start", app.cfg.PublicURL));
+    if (copy.value().AccessToken != refused) return {copy.value().AccessToken};  // renewed meanwhile
+    if (copy.value().RefreshToken.empty()) return {std::nullopt};
+    if (auto outcome = refreshOnce(app, context, copy.value(), true)) {
+      if (!*outcome) return outcome->error();
+      return {std::move(outcome->value())};
     }
-    if (auto outcome = refreshOnce(app, context, copy.value(), true)) return *outcome;
   }
 }

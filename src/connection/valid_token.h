@@ -3,6 +3,7 @@
 // is within the refresh margin of its expiry (or past it), or once Basecamp has refused it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,9 @@ inline constexpr std::int64_t kRefreshMarginSeconds = 300;
 Result<std::string> validToken(App& app, const Context& context);
 
 // After Basecamp refused `refused` (401) before it was due: a refreshed token, one refresh
-// serving every caller that saw the same token refused.
-Result<std::string> renewRefusedToken(App& app, const Context& context, const std::string& refused);
+// serving every caller that saw the same token refused. Nothing when there is no refresh token to
+// renew it with: Basecamp's refusal stands.
+Result<std::optional<std::string>> renewRefusedToken(App& app, const Context& context, const std::string& refused);
 
 // What a caller is told once the token endpoint has refused a refresh for good with `answer`.
 std::string authorizationExpired(const Config& cfg, std::string_view answer);

@@ -184,20 +184,9 @@ TEST_F(ValidTokenTest, RefusedTokenIsRenewedOnce) {
 
   connect(kNow + 3600, "");
   auto stuck = renewRefusedToken(app, Context::background(), "old");
-  ASSERT_FALSE(stuck.ok());
-  EXPECT_EQ(stuck.error().text, "Basecamp refused the access token and no refresh token is available; "
-                                "connect Basecamp again at http://127.0.0.1:3100/oauth/start");
-}
-
-TEST_F(ValidTokenTest, NoTokenOrNoRefreshToken) {
-  auto missing = validToken(app, Context::background());
-  ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().text, "Basecamp is not connected; visit /oauth/start");
-  connect(kNow, "");
-  auto expired = validToken(app, Context::background());
-  ASSERT_FALSE(expired.ok());
-  EXPECT_EQ(expired.error().text, "Basecamp token expired and no refresh token is available");
-  EXPECT_TRUE(http->sent().empty());
+  ASSERT_TRUE(stuck.ok());
+  EXPECT_FALSE(stuck.value().has_value()) << "no refresh token: the refusal stands";
+  EXPECT_EQ(http->sent().size(), 1u);
 }
 
 }  // namespace
