@@ -41,15 +41,17 @@ fb.clear_requests(), fb.wait_for(path_prefix, n=1, timeout=10). A Request has me
 path, query (dict of lists), headers (case-insensitive .get), body, form (dict of lists) and
 connection (the number of its TCP connection). fb.connections counts accepted connections.
 
-Authorization server (built in): GET /authorization/new redirects to `redirect_uri` with
-`code` = fb.auth_code and the same `state`; with fb.approve_page = True (standalone:
---approve-page) it answers instead, as Basecamp does, an HTML page naming fb.account_name with a
-form whose button ("Yes, I'll allow access") POSTs back to /authorization/new, and that POST
-redirects; POST /authorization/token answers type=web_server
-with access_token, refresh_token and expires_in (fb.expires_in) and type=refresh with a new
-access_token and expires_in; GET /authorization.json lists one bc3 account (fb.account_id,
-fb.account_name). With require_auth=True (standalone default) every other path needs an
-`Authorization: Bearer` token that this fake issued.
+Authorization server (built in): GET /authorization/new (with `response_type=code`, or the legacy
+`type=web_server`) redirects to `redirect_uri` with `code` = fb.auth_code and the same `state`;
+with fb.approve_page = True (standalone: --approve-page) it answers instead, as Basecamp does, an
+HTML page naming fb.account_name with a form whose button ("Yes, I'll allow access") POSTs back to
+/authorization/new, and that POST redirects. POST /authorization/token answers
+`grant_type=authorization_code` (legacy: `type=web_server`) with access_token, refresh_token and
+expires_in (fb.expires_in), and `grant_type=refresh_token` (legacy: `type=refresh`) with a new
+access_token and expires_in. GET /authorization.json lists the login's accounts: fb.accounts when
+set (a list of dicts with id, name and product; href and app_href are added unless given), else one bc3
+account (fb.account_id, fb.account_name). With require_auth=True (standalone default) every
+other path needs an `Authorization: Bearer` token that this fake issued.
 
 Fixtures: fb.add_project(account, fixture, page_size=15) registers a project with its dock, to-do
 set, to-do lists, to-dos, message board, messages and events, and lists it in
@@ -267,6 +269,7 @@ class FakeBasecamp:
         self.account_name = "Fake Co"
         self.auth_code = "fake-auth-code"
         self.approve_page = False
+        self.accounts = None
         self.expires_in = 1209600
         self.verbose = verbose
         self.inactive = False  # every API request answers 404 with "Reason: Account Inactive"
@@ -445,6 +448,8 @@ class FakeBasecamp:
         q = {k: v[0] for k, v in (req.form if req.method == "POST" else req.query).items()}
         if not q.get("redirect_uri"):
             return 400, {"error": "invalid_request"}, None
+        if q.get("response_type") != "code" and q.get("type") != "web_server":
+            return 400, {"error": "unsupported_response_type"}, None
         if self.approve_page and req.method != "POST":
             return 200, self._approve_page(q).encode(), {"Content-Type": "text/html; charset=utf-8"}
         sep = "&" if "?" in q["redirect_uri"] else "?"
@@ -463,31 +468,35 @@ class FakeBasecamp:
                 "<button type=\"submit\" name=\"approve\" value=\"yes\">Yes, I'll allow access</button>"
                 "</form></body></html>")
 
+    _GRANTS = {"authorization_code": "code", "web_server": "code", "refresh_token": "refresh", "refresh": "refresh"}
+
     def _token(self, req):
         form = {k: v[0] for k, v in req.form.items()}
-        kind = form.get("type")
-        if req.method != "POST" or kind not in ("web_server", "refresh"):
+        kind = self._GRANTS.get(form.get("grant_type") or form.get("type"))
+        if req.method != "POST" or kind is None:
             return 400, {"error": "unsupported_grant_type"}, None
-        if not form.get("code" if kind == "web_server" else "refresh_token"):
+        if not form.get("code" if kind == "code" else "refresh_token"):
             return 400, {"error": "invalid_grant"}, None
         with self._lock:
             self._tokens += 1
             access = f"fake-access-{self._tokens}"
             self._issued.add(access)
         answer = {"access_token": access, "expires_in": self.expires_in}
-        if kind == "web_server":
+        if kind == "code":
             answer["refresh_token"] = f"fake-refresh-{self._tokens}"
         return 200, answer, None
 
     def _authorization_doc(self, req):
         expires = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(time.time() + self.expires_in))
+        listed = self.accounts if self.accounts is not None else [
+            {"product": "bc3", "id": self.account_id, "name": self.account_name}]
+        accounts = [{"href": f"{self.origin}/{a['id']}", "app_href": f"{self.origin}/{a['id']}", **a}
+                    for a in listed]
         return 200, {
             "expires_at": expires,
             "identity": {"id": 9001, "first_name": "Dana", "last_name": "Reyes",
                          "email_address": "dana@example.com"},
-            "accounts": [{"product": "bc3", "id": self.account_id, "name": self.account_name,
-                          "href": f"{self.origin}/{self.account_id}",
-                          "app_href": f"{self.origin}/{self.account_id}"}],
+            "accounts": accounts,
         }, None
 
     # Fixtures.

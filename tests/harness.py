@@ -107,6 +107,7 @@ class Server:
             write_token(self.token_file, token)
         self.proc = None
         self._log = None
+        self.oauth_cookie = ""
         # A command the binary runs under (e.g. ["unshare", ...]); its pid is then not the server's.
         self.prefix = list(prefix or [])
 
@@ -224,18 +225,28 @@ class Server:
     def health(self):
         return self.request("GET", "/health").json()
 
-    def oauth_start(self):
-        """Visits /oauth/start; returns the state of its redirect."""
-        reply = self.request("GET", "/oauth/start")
+    def oauth_start(self, key=None):
+        """Visits /oauth/start as a browser would (with ?key= when the server has MCP_API_KEY, or
+        the key given); returns the state of its redirect and keeps the cookie it set in
+        self.oauth_cookie ("name=value"), which the callback must present."""
+        key = key if key is not None else self.env.get("MCP_API_KEY")
+        target = "/oauth/start" + (f"?key={urllib.parse.quote(key)}" if key else "")
+        reply = self.request("GET", target)
         if reply.status != 302:
             raise AssertionError(f"/oauth/start answered {reply.status}: {reply.body!r}")
+        self.oauth_cookie = reply.header("Set-Cookie", "").split(";")[0]
         query = urllib.parse.urlsplit(reply.header("Location")).query
         return urllib.parse.parse_qs(query)["state"][0]
+
+    def oauth_callback(self, query, cookie=None):
+        """The browser's return to /oauth/callback, with the cookie of the last start (or the one given)."""
+        cookie = self.oauth_cookie if cookie is None else cookie
+        return self.request("GET", "/oauth/callback?" + query, headers={"Cookie": cookie} if cookie else None)
 
     def oauth_flow(self, code="fake-auth-code"):
         """Runs the browser's part of the OAuth flow; returns the callback's reply."""
         state = self.oauth_start()
-        return self.request("GET", f"/oauth/callback?state={state}&code={urllib.parse.quote(code)}")
+        return self.oauth_callback(f"state={state}&code={urllib.parse.quote(code)}")
 
     # Raw sockets, for what http.client will not send.
     def raw_socket(self, timeout=5):

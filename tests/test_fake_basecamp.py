@@ -139,13 +139,17 @@ class AuthorizationTest(FakeTestCase):
         self.assertEqual((resp.status, resp.getheader("Location")),
                          (302, "http://127.0.0.1:9/cb?x=1&code=fake-auth-code&state=s1"))
         form = {"Content-Type": "application/x-www-form-urlencoded"}
-        _, body = self.fetch("/authorization/token", "POST", "type=web_server&code=fake-auth-code", form)
+        _, body = self.fetch("/authorization/token", "POST", "grant_type=authorization_code&code=fake-auth-code", form)
         tokens = json.loads(body)
         self.assertEqual(set(tokens), {"access_token", "refresh_token", "expires_in"})
-        _, body = self.fetch("/authorization/token", "POST", "type=refresh&refresh_token=r", form)
-        self.assertNotEqual(json.loads(body)["access_token"], tokens["access_token"])
-        resp, _ = self.fetch("/authorization/token", "POST", "type=password", form)
-        self.assertEqual(resp.status, 400)
+        for accepted in ["type=web_server&code=c", "type=refresh&refresh_token=r", "grant_type=refresh_token&refresh_token=r"]:
+            _, body = self.fetch("/authorization/token", "POST", accepted, form)
+            self.assertNotEqual(json.loads(body)["access_token"], tokens["access_token"])
+        for refused in ["type=password", "grant_type=password", "grant_type=refresh_token"]:
+            resp, _ = self.fetch("/authorization/token", "POST", refused, form)
+            self.assertEqual(resp.status, 400, refused)
+        resp, _ = self.fetch("/authorization/new?" + urllib.parse.urlencode({"redirect_uri": "http://127.0.0.1:9/cb"}))
+        self.assertEqual(resp.status, 400, "no response_type")
         _, body = self.fetch("/authorization.json")
         account = json.loads(body)["accounts"][0]
         self.assertEqual((account["id"], account["product"]), (5550001, "bc3"))
@@ -158,7 +162,7 @@ class AuthorizationTest(FakeTestCase):
         self.fb.approve_page = True
         self.fb.account_name = "R&D <Co>"
         query = urllib.parse.urlencode({"client_id": "c", "redirect_uri": "http://127.0.0.1:9/cb", "state": "s2",
-                                        "type": "web_server"})
+                                        "response_type": "code"})
         resp, page = self.fetch("/authorization/new?" + query)
         self.assertEqual((resp.status, resp.getheader("Content-Type")), (200, "text/html; charset=utf-8"))
         page = page.decode()
@@ -167,7 +171,8 @@ class AuthorizationTest(FakeTestCase):
         for name, value in [("redirect_uri", "http://127.0.0.1:9/cb"), ("state", "s2"), ("client_id", "c")]:
             self.assertIn(f'<input type="hidden" name="{name}" value="{value}">', page)
         self.assertIn('<button type="submit" name="approve" value="yes">Yes, I\'ll allow access</button>', page)
-        form = urllib.parse.urlencode({"redirect_uri": "http://127.0.0.1:9/cb", "state": "s2", "approve": "yes"})
+        form = urllib.parse.urlencode({"redirect_uri": "http://127.0.0.1:9/cb", "state": "s2", "response_type": "code",
+                                       "approve": "yes"})
         resp, _ = self.fetch("/authorization/new", "POST", form,
                              {"Content-Type": "application/x-www-form-urlencoded"})
         self.assertEqual((resp.status, resp.getheader("Location")),

@@ -55,7 +55,9 @@ class RequestTargetTest(ServerTestCase):
             with self.subTest(target=target):
                 status_line, _, reply = get(self.srv, target)
                 self.assertEqual(status_line, "HTTP/1.1 400 Bad Request", reply)
-        self.assertNotIn("health ", " ".join(self.srv.log_messages()[3:]))
+        msgs = self.srv.log_messages()
+        probe = next(i for i, m in enumerate(msgs) if m.startswith("GET /health "))  # after the start-up lines
+        self.assertNotIn("health ", " ".join(msgs[probe + 1:]))
 
 
 class RequestLogEscapingTest(ServerTestCase):

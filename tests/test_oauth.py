@@ -1,19 +1,22 @@
 """The OAuth routes through the real binary, with the fake Basecamp as the authorization server."""
 
 import json
-import os
-import re
+import subprocess
 import time
 import unittest
-import urllib.parse
 
 from fake_basecamp import FakeBasecamp
 from harness import Server, read_bytes
 
 TEXT = "text/plain; charset=utf-8"
 PAGE = "<h1>Basecamp connected</h1><p>Account: {} ({})</p><p>You can close this tab.</p>"
-MISMATCH = b"OAuth state mismatch\n"
-STATE = re.compile(r"[0-9a-f]{48}")
+PAGE_HEADERS = {"Content-Type": "text/html; charset=utf-8", "Cache-Control": "no-store", "X-Frame-Options": "DENY",
+                "Content-Security-Policy": "default-src 'none'; form-action 'self'; frame-ancestors 'none'",
+                "Referrer-Policy": "no-referrer"}
+MISMATCH = (b"OAuth state mismatch: this sign-in is unknown, already used or from before a restart; "
+            b"open /oauth/start again\n")
+OTHER_BROWSER = (b"OAuth state not from this browser: a sign-in must end in the browser that opened /oauth/start, "
+                 b"with cookies allowed for this server; open /oauth/start again\n")
 
 
 class OAuthTestCase(unittest.TestCase):
@@ -21,8 +24,8 @@ class OAuthTestCase(unittest.TestCase):
         self.fb = FakeBasecamp().start()
         self.addCleanup(self.fb.stop)
 
-    def server(self, env=None, token=None):
-        srv = Server(env=env, fake=self.fb, token=token).start()
+    def server(self, env=None, token=None, port=None):
+        srv = Server(env=env, fake=self.fb, token=token, port=port).start()
         self.addCleanup(srv.stop)
         return srv
 
@@ -32,95 +35,87 @@ class OAuthTestCase(unittest.TestCase):
         self.assertEqual(reply.header("X-Content-Type-Options"), "nosniff")
 
     def callback(self, srv, query):
-        return srv.request("GET", "/oauth/callback?" + query)
-
-
-class StartTest(OAuthTestCase):
-    def test_redirect_to_the_authorization_page(self):
-        srv = self.server(env={"BASECAMP_CLIENT_ID": "c id&x", "PUBLIC_URL": "http://pub.test:9/"})
-        for method in ["GET", "POST", "FOO"]:
-            with self.subTest(method=method):
-                reply = srv.request(method, "/oauth/start?ignored=1", body=b"" if method == "POST" else None)
-                self.assertEqual(reply.status, 302)
-                location = reply.header("Location")
-                prefix = f"{self.fb.origin}/authorization/new?"
-                self.assertTrue(location.startswith(prefix), location)
-                pairs = [p.split("=", 1) for p in location[len(prefix):].split("&")]
-                self.assertEqual([k for k, _ in pairs], ["client_id", "redirect_uri", "state", "type"])
-                values = dict(pairs)
-                self.assertEqual(values["client_id"], "c+id%26x")
-                self.assertEqual(values["redirect_uri"], "http%3A%2F%2Fpub.test%3A9%2Foauth%2Fcallback")
-                self.assertRegex(values["state"], STATE)
-                self.assertEqual(values["type"], "web_server")
-
-    def test_every_start_makes_a_new_state(self):
-        srv = self.server()
-        states = {srv.oauth_start() for _ in range(5)}
-        self.assertEqual(len(states), 5)
-
-    def test_missing_client_settings(self):
-        cases = [
-            ("secret unset", {"BASECAMP_CLIENT_SECRET": None}),
-            ("secret empty", {"BASECAMP_CLIENT_SECRET": ""}),
-            ("id unset", {"BASECAMP_CLIENT_ID": None}),
-            ("both unset", {"BASECAMP_CLIENT_ID": None, "BASECAMP_CLIENT_SECRET": None}),
-        ]
-        for name, env in cases:
-            with self.subTest(name):
-                srv = self.server(env=env)
-                reply = srv.request("GET", "/oauth/start")
-                self.assertPlainError(reply, 500, b"BASECAMP_CLIENT_ID and BASECAMP_CLIENT_SECRET are required\n")
-                self.assertIsNone(reply.header("Location"))
-                # No state was made, so no callback can go on.
-                self.assertPlainError(self.callback(srv, "state=&code=x"), 400, MISMATCH)
-                self.assertPlainError(self.callback(srv, "code=x"), 400, MISMATCH)
-        self.assertEqual(self.fb.requests_to("/authorization/token"), [])
+        """A callback without any browser's cookie."""
+        return srv.oauth_callback(query, cookie="")
 
 
 class CallbackStateTest(OAuthTestCase):
-    def test_state_and_code_checks(self):
+    def test_state_cookie_and_code_checks(self):
         srv = self.server()
         self.assertPlainError(self.callback(srv, "code=x"), 400, MISMATCH)  # nothing pending yet
         self.assertPlainError(self.callback(srv, "state=&code=x"), 400, MISMATCH)
-        state = srv.oauth_start()
-        cases = [  # name, query, status, body (None: the success page)
-            ("no state, no code", "", 400, MISMATCH),
-            ("wrong state, no code", "state=nope", 400, MISMATCH),
-            ("upper-case state", f"state={state.upper()}&code=x", 400, MISMATCH),
-            ("state prefix", f"state={state[:-1]}&code=x", 400, MISMATCH),
-            ("state longer", f"state={state}0&code=x", 400, MISMATCH),
-            ("state with a blank", f"state={state}+&code=x", 400, MISMATCH),
-            ("second state right", f"state=nope&state={state}&code=x", 400, MISMATCH),
-            ("right state, no code", f"state={state}", 400, b"Missing OAuth code\n"),
-            ("right state, empty code", f"state={state}&code=", 400, b"Missing OAuth code\n"),
-            ("right state, code elsewhere", f"state={state}&Code=x", 400, b"Missing OAuth code\n"),
-            ("first of two states right", f"state={state}&state=nope&code=first&code=second", 200, None),
-            ("same state again after success", f"code=again&state={state}", 200, None),
+        cases = [  # name, query made from the state, cookie (None: the browser's), status, body (None: success)
+            ("no state, no code", lambda s: "", None, 400, MISMATCH),
+            ("wrong state, no code", lambda s: "state=nope", None, 400, MISMATCH),
+            ("upper-case state", lambda s: f"state={s.upper()}&code=x", None, 400, MISMATCH),
+            ("state prefix", lambda s: f"state={s[:-1]}&code=x", None, 400, MISMATCH),
+            ("state longer", lambda s: f"state={s}0&code=x", None, 400, MISMATCH),
+            ("second state right", lambda s: f"state=nope&state={s}&code=x", None, 400, MISMATCH),
+            ("no cookie", lambda s: f"state={s}&code=x", "", 400, OTHER_BROWSER),
+            ("another browser's cookie", lambda s: f"state={s}&code=x", "quillmere_oauth=" + "0" * 32, 400,
+             OTHER_BROWSER),
+            ("cookie value as a query parameter", lambda s: f"state={s}&code=x&quillmere_oauth=x", "", 400,
+             OTHER_BROWSER),
+            ("right state, no code", lambda s: f"state={s}", None, 400, b"Missing OAuth code\n"),
+            ("right state, empty code", lambda s: f"state={s}&code=", None, 400, b"Missing OAuth code\n"),
+            ("first of two states right", lambda s: f"state={s}&state=nope&code=first&code=second", None, 200, None),
         ]
-        for name, query, status, body in cases:
+        for name, query, cookie, status, body in cases:
             with self.subTest(name):
-                reply = self.callback(srv, query)
+                state = srv.oauth_start()
+                reply = srv.oauth_callback(query(state), cookie=cookie)
                 if body is None:
                     self.assertEqual(reply.status, 200, reply.body)
                     self.assertEqual(reply.body, PAGE.format("Fake Co", 5550001).encode())
                 else:
                     self.assertPlainError(reply, status, body)
         codes = [r.form["code"][0] for r in self.fb.requests_to("/authorization/token")]
-        self.assertEqual(codes, ["first", "again"])
+        self.assertEqual(codes, ["first"])
 
-    def test_only_the_latest_start_counts(self):
+    def test_a_state_is_used_once(self):
         srv = self.server()
-        first, second = srv.oauth_start(), srv.oauth_start()
-        self.assertPlainError(self.callback(srv, f"state={first}&code=x"), 400, MISMATCH)
-        self.assertEqual(self.callback(srv, f"state={second}&code=x").status, 200)
-        self.assertPlainError(self.callback(srv, f"state={first}&code=x"), 400, MISMATCH)
+        state = srv.oauth_start()
+        self.assertEqual(srv.oauth_callback(f"state={state}&code=a").status, 200)
+        self.assertPlainError(srv.oauth_callback(f"state={state}&code=b"), 400, MISMATCH)
+        # A callback that fails after the state check uses the state up all the same.
+        state = srv.oauth_start()
+        self.assertPlainError(srv.oauth_callback(f"state={state}"), 400, b"Missing OAuth code\n")
+        self.assertPlainError(srv.oauth_callback(f"state={state}&code=c"), 400, MISMATCH)
+        self.assertEqual([r.form["code"][0] for r in self.fb.requests_to("/authorization/token")], ["a"])
+
+    def test_another_process_replaying_the_state_gets_nowhere(self):
+        old = {"access_token": "old-token", "refresh_token": "old-refresh", "expires_at": 0, "account_id": 42,
+               "account_name": "Old Co"}
+        srv = self.server(token=old)
+        before = read_bytes(srv.token_file)
+        state = srv.oauth_start()  # the person's browser
+        # Another local process learns the state (it is in the address) and brings its own code.
+        replay = subprocess.run(
+            ["curl", "-sS", "--noproxy", "*", "-o", "/dev/null", "-w", "%{http_code}",
+             f"http://127.0.0.1:{srv.port}/oauth/callback?state={state}&code=attacker-code"],
+            capture_output=True, text=True, timeout=30)
+        self.assertEqual(replay.stdout, "400", replay.stderr)
+        self.assertEqual(self.fb.requests_to("/authorization/token"), [])
+        self.assertEqual(read_bytes(srv.token_file), before)
+        self.assertEqual(srv.health()["account"], "Old Co")
+        # The person's own browser still finishes its sign-in.
+        self.assertEqual(srv.oauth_callback(f"state={state}&code=mine").status, 200)
+        self.assertEqual([r.form["code"][0] for r in self.fb.requests_to("/authorization/token")], ["mine"])
+
+    def test_two_sign_ins_under_way_each_finish_in_their_own_browser(self):
+        srv = self.server()
+        first, first_cookie = srv.oauth_start(), srv.oauth_cookie
+        second, second_cookie = srv.oauth_start(), srv.oauth_cookie
+        self.assertPlainError(srv.oauth_callback(f"state={first}&code=x", cookie=second_cookie), 400, OTHER_BROWSER)
+        self.assertEqual(srv.oauth_callback(f"state={second}&code=x", cookie=second_cookie).status, 200)
+        self.assertEqual(srv.oauth_callback(f"state={first}&code=x", cookie=first_cookie).status, 200)
 
     def test_a_restart_forgets_the_pending_state(self):
         srv = self.server()
-        state = srv.oauth_start()
+        state, cookie = srv.oauth_start(), srv.oauth_cookie
         srv.stop()
         again = self.server()
-        self.assertPlainError(again.request("GET", f"/oauth/callback?state={state}&code=x"), 400, MISMATCH)
+        self.assertPlainError(again.oauth_callback(f"state={state}&code=x", cookie=cookie), 400, MISMATCH)
 
 
 class FlowTest(OAuthTestCase):
@@ -131,21 +126,23 @@ class FlowTest(OAuthTestCase):
         srv = self.server(env={"BASECAMP_USER_AGENT": self.UA, "PUBLIC_URL": "http://127.0.0.1:3100"})
         self.assertFalse(srv.health()["connected"])
         state = srv.oauth_start()
-        reply = self.callback(srv, f"state={state}&code=the+code%2F1")
+        reply = srv.oauth_callback(f"state={state}&code=the+code%2F1")
         self.assertEqual(reply.status, 200, reply.body)
-        self.assertEqual(reply.header("Content-Type"), "text/html; charset=utf-8")
+        for name, value in PAGE_HEADERS.items():
+            self.assertEqual(reply.header(name), value, name)
         self.assertEqual(reply.body, b"<h1>Basecamp connected</h1><p>Account: R&amp;D &lt;Team&gt; "
                                      b"&#34;Q&#39;s&#34; (5550001)</p><p>You can close this tab.</p>")
 
         token_post, = self.fb.requests_to("/authorization/token")
         self.assertEqual(token_post.method, "POST")
         self.assertEqual(token_post.target, "/authorization/token")
-        self.assertEqual(token_post.body, b"client_id=cid&client_secret=csecret&code=the+code%2F1&redirect_uri="
-                                          b"http%3A%2F%2F127.0.0.1%3A3100%2Foauth%2Fcallback&type=web_server")
+        self.assertEqual(token_post.body, b"client_id=cid&client_secret=csecret&code=the+code%2F1"
+                                          b"&grant_type=authorization_code&redirect_uri="
+                                          b"http%3A%2F%2F127.0.0.1%3A3100%2Foauth%2Fcallback")
         self.assertEqual(token_post.headers.get("Content-Type"), "application/x-www-form-urlencoded")
         self.assertIsNone(token_post.headers.get("Authorization"))
         self.assertIsNone(token_post.headers.get("Accept"))
-        self.assertEqual(token_post.headers.get("User-Agent"), "quillmere-http-client/1.0")
+        self.assertEqual(token_post.headers.get("User-Agent"), self.UA)
 
         doc_get, = self.fb.requests_to("/authorization.json")
         self.assertEqual(doc_get.method, "GET")
@@ -165,11 +162,11 @@ class FlowTest(OAuthTestCase):
             self.assertNotIn(secret, log)
         self.assertIn("GET /oauth/callback ", log)
 
-    def test_default_user_agent_goes_to_the_authorization_document(self):
+    def test_default_user_agent_goes_to_the_authorization_server(self):
         srv = self.server(env={"BASECAMP_USER_AGENT": None})
         self.assertEqual(srv.oauth_flow().status, 200)
-        doc_get, = self.fb.requests_to("/authorization.json")
-        self.assertRegex(doc_get.headers.get("User-Agent"), r"^Quillmere \([^()\s]+@[^()\s]+\)$")
+        for request in self.fb.requests_to("/authorization"):
+            self.assertRegex(request.headers.get("User-Agent"), r"^Quillmere \([^()\s]+@[^()\s]+\)$")
 
     def test_expiry_follows_expires_in(self):
         cases = [  # name, token answer, expires_at is now + this (None: 0)
@@ -191,44 +188,6 @@ class FlowTest(OAuthTestCase):
                     self.assertEqual(saved["expires_at"], 0)
                 else:
                     self.assertLessEqual(abs(saved["expires_at"] - (int(time.time()) + lifetime)), 5)
-
-    def test_account_choice(self):
-        def acct(id, name, product="bcx", href="https://x.test/"):
-            return {"id": id, "name": name, "product": product, "href": href + str(id)}
-
-        cases = [  # name, accounts, chosen (name, id) or None for no account
-            ("second has product BC3", [acct(1, "Old"), acct(2, "New", "BC3")], ("New", 2)),
-            ("product containing bc3", [acct(1, "Old"), acct(3, "Mid", "xBc3y")], ("Mid", 3)),
-            ("href on the API host", [acct(1, "Old"), acct(4, "Href", "other", "https://3.BasecampAPI.com/")],
-             ("Href", 4)),
-            ("first of two matching", [acct(5, "A", "bc3"), acct(6, "B", "bc3")], ("A", 5)),
-            ("none matches: the first", [acct(7, "First", "x"), acct(8, "Second", "y")], ("First", 7)),
-            ("matching account with id 0: the first",
-             [acct(9, "First"), acct(0, "Zero", "bc3")], ("First", 9)),
-            ("first has id 0, none matches", [acct(0, "Zero"), acct(8, "Second")], None),
-            ("only account matching with id 0", [acct(0, "Zero", "bc3")], None),
-            ("empty list", [], None),
-        ]
-        for name, accounts, chosen in cases:
-            with self.subTest(name):
-                self.fb.set_json("/authorization.json", {"identity": {"id": 1}, "accounts": accounts})
-                srv = self.server()
-                reply = srv.oauth_flow()
-                if chosen is None:
-                    self.assertPlainError(reply, 500, b"No Basecamp account found\n")
-                    self.assertFalse(os.path.exists(srv.token_file))
-                    self.assertFalse(srv.health()["connected"])
-                else:
-                    self.assertEqual(reply.body, PAGE.format(*chosen).encode())
-                    self.assertEqual(json.loads(read_bytes(srv.token_file))["account_id"], chosen[1])
-
-    def test_authorization_document_status_is_not_examined(self):
-        self.fb.set_json("/authorization.json", {"accounts": [{"id": 12, "name": "Err", "product": "bc3"}]},
-                         status=503)
-        srv = self.server()
-        self.assertEqual(srv.oauth_flow().body, PAGE.format("Err", 12).encode())
-        self.fb.set_json("/authorization.json", {"error": "nope"}, status=401)
-        self.assertPlainError(srv.oauth_flow(), 500, b"No Basecamp account found\n")
 
 
 class FailureTest(OAuthTestCase):
@@ -258,8 +217,9 @@ class FailureTest(OAuthTestCase):
             ("token endpoint resets", lambda fb: fb.fault("/authorization/token", reset=True), None),
             ("authorization document not JSON", lambda fb: fb.set_raw("/authorization.json", 200, "oops"), None),
             ("authorization document resets", lambda fb: fb.fault("/authorization.json", reset=True), None),
-            ("no accounts", lambda fb: fb.set_json("/authorization.json", {"accounts": []}),
-             b"No Basecamp account found\n"),
+            ("token answer without an access token",
+             lambda fb: fb.set_json("/authorization/token", {"token_type": "Bearer", "refresh_token": "r"}),
+             b"the token endpoint answered without an access token\n"),
         ]
         for name, prepare, body in cases:
             with self.subTest(name):

@@ -13,9 +13,14 @@ from harness import Server, read_bytes
 ACCOUNT = 5550001
 PROJECTS = f"/{ACCOUNT}/projects.json"
 UA = "QuillmereTest (qa@example.test)"
-REFRESH_BODY = b"client_id=cid&client_secret=csecret&refresh_token=r-old&type=refresh"
+REFRESH_BODY = b"client_id=cid&client_secret=csecret&grant_type=refresh_token&refresh_token=r-old"
 NOT_CONNECTED = "Error: Basecamp is not connected; visit /oauth/start"
 NO_REFRESH = "Error: Basecamp token expired and no refresh token is available"
+
+
+def expired(answer):
+    return (f"Error: Basecamp authorization has expired (the token endpoint refused to renew it: {answer}); "
+            "the person must connect Basecamp again at http://127.0.0.1:3100/oauth/start")
 
 
 def token(expires_at, access="tok-old", refresh="r-old"):
@@ -90,7 +95,7 @@ class DueTest(RefreshTestCase):
                 self.assertEqual(post.headers.get("Content-Type"), "application/x-www-form-urlencoded")
                 self.assertIsNone(post.headers.get("Authorization"))
                 self.assertIsNone(post.headers.get("Accept"))
-                self.assertEqual(post.headers.get("User-Agent"), "quillmere-http-client/1.0")
+                self.assertEqual(post.headers.get("User-Agent"), UA)
                 self.assertEqual(api.headers.get("Authorization"), "Bearer fake-access-1")
                 saved = self.saved(srv)
                 self.assertEqual(list(saved), ["access_token", "refresh_token", "expires_at", "account_id",
@@ -163,7 +168,7 @@ class ConcurrentRefreshTest(RefreshTestCase):
         srv = self.server(token(1000))
         results = self.call_at_once(srv)
         self.assertEqual(len(self.refreshes()), 1)
-        self.assertEqual(set(results), {('Error: refresh failed: {"error":"invalid_grant"}', True)})
+        self.assertEqual(set(results), {(expired('{"error":"invalid_grant"}'), True)})
         self.assertEqual(self.api_requests(), [])
 
 
@@ -190,28 +195,50 @@ class NoTokenTest(RefreshTestCase):
 
 
 class FailedRefreshTest(RefreshTestCase):
-    def test_refused_refresh_reports_the_body_and_changes_nothing(self):
-        self.fb.set_raw("/authorization/token", 400, '{"error":"invalid_grant <x> & more"}')
+    def test_a_refusal_for_good_says_the_authorization_expired(self):
+        cases = [  # status, body
+            (400, '{"error":"invalid_grant <x> & more"}'),
+            (401, '{"error":"authorization_expired"}'),
+        ]
+        for status, body in cases:
+            with self.subTest(status=status):
+                self.new_fake()
+                self.fb.set_raw("/authorization/token", status, body)
+                srv = self.server(token(1000))
+                before = read_bytes(srv.token_file)
+                reply = srv.post_mcp({"jsonrpc": "2.0", "id": 1, "method": "tools/call",
+                                      "params": {"name": "basecamp_list_projects"}})
+                self.assertEqual(reply.json()["result"], {"content": [{"type": "text", "text": expired(body)}],
+                                                          "isError": True})
+                # Said again without asking the token endpoint each time, and by /health.
+                self.assertEqual(srv.call_tool("basecamp_list_projects"), (expired(body), True))
+                self.assertEqual(len(self.refreshes()), 1)
+                health = srv.health()
+                self.assertEqual((health["connected"], health["account"]), (False, "Fake Co"))
+                self.assertEqual(health["error"], expired(body).removeprefix("Error: "))
+                self.assertEqual(read_bytes(srv.token_file), before)
+                self.assertEqual(self.api_requests(), [])
+                self.assertNoSecretsLogged(srv)
+                # Connecting again ends it.
+                self.fb.set_json("/authorization/token", {"access_token": "a2", "refresh_token": "r2",
+                                                          "expires_in": 3600})
+                self.assertEqual(srv.oauth_flow().status, 200)
+                self.assertNotIn("error", srv.health())
+                self.assertFalse(srv.call_tool("basecamp_list_projects")[1])
+
+    def test_a_passing_refusal_is_tried_again_on_the_next_call(self):
+        self.fb.set_raw("/authorization/token", 503, "busy <now>")
         srv = self.server(token(1000))
         before = read_bytes(srv.token_file)
-        reply = srv.post_mcp({"jsonrpc": "2.0", "id": 1, "method": "tools/call",
-                              "params": {"name": "basecamp_list_projects"}})
-        self.assertIn(b"\\u003cx\\u003e \\u0026 more", reply.body)
-        result = reply.json()["result"]
-        self.assertEqual(result, {"content": [{"type": "text", "text":
-                                               'Error: refresh failed: {"error":"invalid_grant <x> & more"}'}],
-                                  "isError": True})
-        self.assertEqual(read_bytes(srv.token_file), before)
-        self.assertEqual(self.api_requests(), [])
-        # A failed refresh is tried again on the next call.
-        self.assertTrue(srv.call_tool("basecamp_list_projects")[1])
+        for _ in range(2):
+            self.assertEqual(srv.call_tool("basecamp_list_projects"), ("Error: refresh failed: busy <now>", True))
         self.assertEqual(len(self.refreshes()), 2)
+        self.assertTrue(srv.health()["connected"])
         self.assertEqual(read_bytes(srv.token_file), before)
-        self.assertNoSecretsLogged(srv)
 
     def test_a_huge_refusal_is_cut_to_an_excerpt(self):
         body = "\u00e9" * 50_000 + "x" * 10_000_000  # a two-byte character falls on the limit
-        self.fb.set_raw("/authorization/token", 400, body)
+        self.fb.set_raw("/authorization/token", 500, body)
         srv = self.server(token(1000))
         text, is_error = srv.call_tool("basecamp_list_projects")
         self.assertTrue(is_error)
@@ -229,16 +256,58 @@ class FailedRefreshTest(RefreshTestCase):
         self.assertEqual(read_bytes(srv.token_file), before)
         self.assertNoSecretsLogged(srv)
 
-    def test_answer_without_access_token_empties_the_token(self):
-        self.fb.set_json("/authorization/token", {"expires_in": 3600})
-        srv = self.server(token(1000))
-        srv.call_tool("basecamp_list_projects")
-        api, = self.api_requests()
-        self.assertIn(api.headers.get("Authorization"), ("Bearer ", "Bearer"))
-        self.assertEqual(self.saved(srv)["access_token"], "")
-        self.assertEqual(srv.call_tool("basecamp_list_projects"), (NOT_CONNECTED, True))
+    def test_an_answer_without_access_token_changes_nothing(self):
+        for answer in [{"token_type": "Bearer", "expires_in": 3600}, {"access_token": "", "refresh_token": "r-new"}]:
+            with self.subTest(answer=answer):
+                self.new_fake()
+                self.fb.set_json("/authorization/token", answer)
+                srv = self.server(token(1000))
+                before = read_bytes(srv.token_file)
+                error = "Error: refresh failed: the token endpoint answered without an access token"
+                for _ in range(2):  # still connected: the next call tries again
+                    self.assertEqual(srv.call_tool("basecamp_list_projects"), (error, True))
+                self.assertEqual(len(self.refreshes()), 2)
+                self.assertEqual(self.api_requests(), [])
+                self.assertEqual(read_bytes(srv.token_file), before)
+                self.assertTrue(srv.health()["connected"])
+
+
+class RefusedTokenTest(RefreshTestCase):
+    def refuse(self, refused):
+        """The project list answers 401 to the tokens in `refused`, as Basecamp does to a revoked one."""
+        def answer(req):
+            if req.headers.get("Authorization", "").removeprefix("Bearer ") in refused:
+                return 401, "HTTP Token: Access denied.\n", None
+            return 200, [{"id": 7, "status": "active", "name": "Apollo", "dock": []}], None
+        self.fb.set_handler(PROJECTS, answer)
+
+    def test_a_token_refused_before_it_is_due_is_refreshed_once(self):
+        self.refuse({"tok-old"})
+        srv = self.server(token(int(time.time()) + 3600))
+        text, is_error = srv.call_tool("basecamp_list_projects")
+        self.assertFalse(is_error, text)
+        self.assertIn("Apollo", text)
         self.assertEqual(len(self.refreshes()), 1)
-        self.assertFalse(srv.health()["connected"])
+        self.assertEqual([r.headers.get("Authorization") for r in self.api_requests()],
+                         ["Bearer tok-old", "Bearer fake-access-1"])
+        self.assertEqual(self.saved(srv)["access_token"], "fake-access-1")
+
+    def test_a_refresh_that_does_not_help_is_not_repeated(self):
+        self.refuse({"tok-old", "fake-access-1", "fake-access-2"})
+        srv = self.server(token(0))
+        text, is_error = srv.call_tool("basecamp_list_projects")
+        self.assertTrue(is_error)
+        self.assertTrue(text.startswith("Error: Basecamp 401 Unauthorized: HTTP Token: Access denied."), text)
+        self.assertEqual(len(self.refreshes()), 1)
+        self.assertEqual(len(self.api_requests()), 2)
+
+    def test_a_refused_token_without_refresh_token(self):
+        self.refuse({"tok-old"})
+        srv = self.server(token(0, refresh=""))
+        self.assertEqual(srv.call_tool("basecamp_list_projects"),
+                         ("Error: Basecamp 401 Unauthorized: HTTP Token: Access denied.\n", True))
+        self.assertEqual(self.refreshes(), [])
+        self.assertEqual(len(self.api_requests()), 1)
 
 
 if __name__ == "__main__":

@@ -47,7 +47,9 @@ class ConfigurationTest(unittest.TestCase):
                     msgs = srv.log_messages()
                     self.assertEqual(msgs[:2], [
                         f"Quillmere read-only MCP listening on 127.0.0.1:{srv.port}", health_line])
-                    reply = srv.request("GET", "/oauth/start")
+                    # A browser that comes by the redirect URI's host (else it is sent there first).
+                    host = urllib.parse.urlsplit(redirect).netloc or f"127.0.0.1:{srv.port}"
+                    reply = srv.request("GET", "/oauth/start", headers={"Host": host})
                     self.assertEqual(reply.status, 302)
                     self.assertEqual(redirect_uri_of(reply.header("Location")), redirect)
 
@@ -221,7 +223,9 @@ class RequestLogTest(unittest.TestCase):
             srv.request("DELETE", "/health")
             srv.wait_log(r"DELETE /health (" + DURATION + ")")
             time.sleep(0.1)
-            requests = srv.log_messages()[3:]  # after the start-up lines and the readiness probe
+            msgs = srv.log_messages()
+            probe = next(i for i, m in enumerate(msgs) if m.startswith("GET /health "))
+            requests = msgs[probe + 1:]  # after the start-up lines and the readiness probe
             expected = ["DELETE /health", "FOO /nowhere", "GET //mcp", "GET /health", "POST /mcp"]
             self.assertEqual(sorted(m.rsplit(" ", 1)[0] for m in requests), expected, requests)
             for msg in requests:
@@ -237,13 +241,12 @@ class RequestLogTest(unittest.TestCase):
             (1.1, r"(1(?:\.\d{0,2}[1-9])?)s", lambda m: float(m.group(1))),
         ]
         with FakeBasecamp() as fb, Server(fake=fb) as srv:
-            state = urllib.parse.parse_qs(urllib.parse.urlsplit(
-                srv.request("GET", "/oauth/start").header("Location")).query)["state"][0]
             for n, (delay, pattern, value) in enumerate(cases):
                 with self.subTest(delay=delay):
+                    state = srv.oauth_start()
                     fb.fault("/authorization/token", delay=delay, times=1)
                     start = time.monotonic()
-                    reply = srv.request("GET", f"/oauth/callback?state={state}&code=c")
+                    reply = srv.oauth_callback(f"state={state}&code=c")
                     self.assertEqual(reply.status, 200, reply.body)
                     self.assertLess(time.monotonic() - start, 10)
                     srv.wait_log(r"GET /oauth/callback .*")
@@ -263,10 +266,10 @@ class ListenFailureTest(unittest.TestCase):
     def check_fatal(self, srv, port_text):
         self.assertEqual(srv.wait_exit(timeout=5), 1)
         msgs = srv.log_messages()
-        self.assertEqual(len(msgs), 3, msgs)
         self.assertEqual(msgs[0], f"Quillmere read-only MCP listening on 127.0.0.1:{port_text}")
         self.assertEqual(msgs[1], "Health: http://127.0.0.1:3100/health")
-        self.assertTrue(msgs[2].strip(), "the fatal line is empty")
+        self.assertIn("Connect Basecamp: open http://127.0.0.1:3100/oauth/start", msgs[2:-1])
+        self.assertIn(port_text, msgs[-1], "the fatal line comes last")
         for line in srv.log_lines():
             self.assertRegex(line, r"^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d ")
 

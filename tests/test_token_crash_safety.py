@@ -153,6 +153,8 @@ class TokenFileCrashTest(unittest.TestCase):
             srv.stop()
         self.assertEqual(self.endpoint.first_presented(), f"r-{before}")
         self.assertGreater(self.saved_answer(), before)
+        # What the killed saves left behind went at the last start.
+        self.assertEqual(os.listdir(os.path.dirname(self.token_file)), ["token.json"])
 
 
 if __name__ == "__main__":

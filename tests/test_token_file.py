@@ -46,6 +46,16 @@ def mode(path):
     return stat.S_IMODE(os.stat(path).st_mode)
 
 
+def write_mode(path, file_mode):
+    with open(path, "wb") as f:
+        f.write(b"bait")
+    os.chmod(path, file_mode)
+
+
+def read_link_or_bytes(path):
+    return ("link", os.readlink(path)) if os.path.islink(path) else ("file", read_bytes(path))
+
+
 class LoadTest(unittest.TestCase):
     def test_start_up_loads_what_the_file_holds(self):
         cases = [  # name, file content, connected, account
@@ -79,10 +89,12 @@ class LoadTest(unittest.TestCase):
                 self.assertTrue(health["ok"])
 
     def test_missing_or_unreadable_file_does_not_stop_start_up(self):
-        for name, env, prepare in [
-            ("no file", {}, None),
-            ("a directory in its place", {}, lambda srv: os.makedirs(srv.token_file)),
-            ("default path, no file", {"TOKEN_FILE": None}, None),
+        unreadable = r"The token file \S+ could not be read \({}\); connect Basecamp again at /oauth/start if it stays so"
+        for name, env, prepare, logged in [
+            ("no file", {}, None, None),
+            ("a directory in its place", {}, lambda srv: os.makedirs(srv.token_file), r"read \S+: Is a directory"),
+            ("not JSON", {}, lambda srv: write_token(srv.token_file, b"{oops"), r".+"),
+            ("default path, no file", {"TOKEN_FILE": None}, None, None),
         ]:
             with self.subTest(name):
                 srv = Server(env=env)
@@ -91,6 +103,10 @@ class LoadTest(unittest.TestCase):
                     prepare(srv)
                 srv.start()
                 self.assertEqual(srv.health()["connected"], False)
+                if logged:
+                    srv.wait_log(unreadable.format(logged))
+                else:
+                    self.assertFalse([m for m in srv.log_messages() if "token file" in m], srv.log_text())
 
 
 class SaveTest(unittest.TestCase):
@@ -102,6 +118,10 @@ class SaveTest(unittest.TestCase):
         srv = Server(fake=self.fb, **kw)
         self.addCleanup(srv.stop)
         return srv
+
+    def last_access(self):
+        """The access token the fake issued last (it numbers them from 1)."""
+        return f"fake-access-{len(self.fb.requests_to('/authorization/token'))}"
 
     def flow(self, srv):
         before = int(time.time())
@@ -159,23 +179,57 @@ class SaveTest(unittest.TestCase):
         self.assertTrue(os.path.isfile(path))
         self.assertEqual(json.loads(read_bytes(path))["access_token"], "fake-access-1")
 
-    def test_old_file_and_leftover_temporary_file_are_replaced(self):
+    def test_old_file_is_replaced(self):
         srv = self.server(token={"access_token": "old", "account_id": 1, "account_name": "Old", "extra": "x" * 4000})
-        write_token(srv.token_file + ".tmp", b"{" + b"x" * 8000)
         srv.start()
         self.assertEqual(srv.health()["account"], "Old")
         before, after = self.flow(srv)
         span = (before + self.fb.expires_in, after + self.fb.expires_in)
         self.check_saved(srv.token_file, "fake-access-1", "fake-refresh-1", span, 5550001, "Fake Co")
 
-    def test_directory_that_cannot_be_created_does_not_fail_the_flow(self):
+    def test_what_others_left_in_the_directory_is_never_written_through(self):
+        umask_000 = ["sh", "-c", 'umask 000; exec "$0"']  # the tightest mode must not come from the mask
+        cases = [  # name, set-up in the token directory
+            ("a .tmp anyone may write", lambda d, bait: write_mode(os.path.join(d, "token.json.tmp"), 0o666)),
+            ("a .tmp linked to another file", lambda d, bait: os.symlink(bait, os.path.join(d, "token.json.tmp"))),
+            ("an old token file anyone may read", lambda d, bait: write_mode(os.path.join(d, "token.json"), 0o644)),
+            ("the token file linked to another file", lambda d, bait: os.symlink(bait, os.path.join(d, "token.json"))),
+        ]
+        for name, prepare in cases:
+            with self.subTest(name):
+                srv = self.server(prefix=umask_000)
+                directory = os.path.dirname(srv.token_file)
+                os.makedirs(directory, mode=0o700)
+                bait = os.path.join(srv.workdir, "bait")
+                write_mode(bait, 0o644)
+                prepare(directory, bait)
+                others = {n: read_link_or_bytes(os.path.join(directory, n)) for n in os.listdir(directory)
+                          if n != "token.json"}
+                srv.start()
+                self.flow(srv)
+                info = os.lstat(srv.token_file)
+                self.assertTrue(stat.S_ISREG(info.st_mode))
+                self.assertEqual(stat.S_IMODE(info.st_mode), 0o600)
+                self.assertEqual(json.loads(read_bytes(srv.token_file))["access_token"], self.last_access())
+                self.assertEqual(read_bytes(bait), b"bait")
+                self.assertEqual(stat.S_IMODE(os.stat(bait).st_mode), 0o644)
+                left = {n: read_link_or_bytes(os.path.join(directory, n)) for n in os.listdir(directory)
+                        if n != "token.json"}
+                self.assertEqual(left, others, "a file of the save was left behind, or another's was touched")
+
+    def test_a_save_that_fails_is_logged_and_said(self):
         srv = self.server(env={"TOKEN_FILE": "blocker/token.json"})
         write_token(os.path.join(srv.workdir, "blocker"), b"a plain file")
         srv.start()
         reply = srv.oauth_flow()
         self.assertEqual(reply.status, 200, reply.body)
-        self.assertEqual(reply.body, b"<h1>Basecamp connected</h1><p>Account: Fake Co (5550001)</p>"
-                                     b"<p>You can close this tab.</p>")
+        page = reply.body.decode()
+        self.assertTrue(page.startswith("<h1>Basecamp connected for this run only</h1>"
+                                        "<p>Account: Fake Co (5550001)</p>"), page)
+        self.assertIn("The token file could not be saved: mkdir blocker: not a directory.", page)
+        self.assertIn("after a restart it is no longer connected", page)
+        srv.wait_log(r"The token file was not saved \(mkdir blocker: not a directory\); Basecamp stays connected "
+                     r"only until the server stops")
         health = srv.health()
         self.assertEqual((health["connected"], health["account"]), (True, "Fake Co"))
         self.assertEqual(read_bytes(os.path.join(srv.workdir, "blocker")), b"a plain file")
@@ -191,11 +245,12 @@ class SaveTest(unittest.TestCase):
 
         self.fb.set_handler("/authorization/token", token)
         srv = self.server().start()
-        state = srv.oauth_start()
+        sign_ins = [(srv.oauth_start(), srv.oauth_cookie) for _ in range(8)]  # eight browsers
         replies = []
 
         def callback(n):
-            replies.append(srv.request("GET", f"/oauth/callback?state={state}&code=c{n}", timeout=10).status)
+            state, cookie = sign_ins[n]
+            replies.append(srv.oauth_callback(f"state={state}&code=c{n}", cookie=cookie).status)
 
         threads = [threading.Thread(target=callback, args=(n,)) for n in range(8)]
         for t in threads:

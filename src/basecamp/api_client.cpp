@@ -80,12 +80,19 @@ using Attempt = std::function<Result<HttpResponse>(const HttpRequest& request)>;
 Result<HttpResponse> sendToAPI(App& app, const Context& context, const std::string& url, const Attempt& attempt) {
   if (Status inside = checkOrigin(app, url); !inside) return inside.error();
   auto started = std::chrono::steady_clock::now();
+  bool renewed = false;  // a token refused before it was due is refreshed once, and the request sent once more
   for (int retry = 1;; ++retry) {
     auto token = validToken(app, context);
     if (!token) return token.error();
     if (!waitForTurn(app, context)) return requestError(url, "request cancelled");
     auto sent = attempt(apiRequest(app, url, token.value()));
     if (!sent) return sent;
+    if (sent.value().head.status == 401 && !renewed) {
+      renewed = true;
+      auto renewal = renewRefusedToken(app, context, token.value());
+      if (!renewal) return renewal.error();
+      if (renewal.value()) continue;
+    }
     auto pause = retryPause(sent.value().head, retry, app.clock->unixSeconds());
     if (!pause) return sent;
     auto resume = std::chrono::steady_clock::now() + *pause;

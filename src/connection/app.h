@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "connection/oauth_flows.h"
 #include "connection/refresh_flight.h"
 #include "connection/token_store.h"
 #include "platform/clock.h"
@@ -23,6 +24,8 @@ struct Config {
   std::string BasecampRedirect;
   std::string UserAgent;
   std::string TokenFile;
+  // The Basecamp account to connect, by ID, when a login has several; empty: the person chooses.
+  std::string AccountID;
   // Where Basecamp lives; replaceable so that tests and the demo can use a local fake.
   std::string APIOrigin;
   std::string AuthOrigin;
@@ -33,8 +36,10 @@ struct Config {
 struct App {
   Config cfg;  // only read after start-up
 
-  // The token state and the pending OAuth state, behind their lock.
+  // The token state, behind its lock.
   TokenStore tokens;
+  // The browser sign-ins under way.
+  OAuthFlows oauthFlows;
 
   // One outbound client for every request to Basecamp, used from all threads at once.
   std::shared_ptr<HttpClient> http;

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "connection/oauth_browser.h"
+#include "connection/oauth_pages.h"
+#include "connection/token_endpoint.h"
 #include "connection/token_state.h"
 #include "platform/html_escape.h"
 #include "platform/http_fetch.h"
@@ -15,13 +18,7 @@ namespace {
 
 // The distinctive label of the API host, which marks an account's address as a Basecamp 3 one.
 constexpr std::string_view kAPIHostLabel = "basecampapi";
-
-// A token answer is a few hundred bytes; one beyond this is cut, and then fails to decode.
-constexpr std::size_t kTokenAnswerLimit = 1024 * 1024;
-// Of a refusal, only this much of the body is shown (cut at a character boundary), and only a
-// few bytes more are read.
-constexpr std::size_t kRefusalExcerptLimit = 8192;
-constexpr std::size_t kRefusalReadLimit = kRefusalExcerptLimit + 3;
+constexpr std::string_view kStartAgain = "; open /oauth/start again";
 
 struct AuthorizationAnswer {
   std::vector<AccountEntry> Accounts;
@@ -43,72 +40,111 @@ Result<std::vector<AccountEntry>> fetchAccounts(App& app, const Context& context
   return std::move(authorization.Accounts);
 }
 
-std::string connectedPage(const AccountEntry& account) {
-  return fmt::format("<h1>Basecamp connected</h1><p>Account: {} ({})</p><p>You can close this tab.</p>",
-                     escapeHTML(account.Name), account.ID);
+// Why a presented state or choice goes no further; "" when it was claimed.
+std::string refusal(FlowClaim claim, std::string_view what) {
+  switch (claim) {
+    case FlowClaim::kClaimed:
+      return "";
+    case FlowClaim::kUnknown:
+      return fmt::format("OAuth state mismatch: this {} is unknown, already used or from before a restart{}", what,
+                         kStartAgain);
+    case FlowClaim::kExpired:
+      return fmt::format("OAuth state expired: a sign-in must be finished within {} minutes{}",
+                         kFlowLifetimeSeconds / 60, kStartAgain);
+    case FlowClaim::kOtherBrowser:
+      return fmt::format("OAuth state not from this browser: a sign-in must end in the browser that opened "
+                         "/oauth/start, with cookies allowed for this server{}", kStartAgain);
+  }
+  return "";
+}
+
+void connect(App& app, Response& response, const PendingChoice& tokens, std::int64_t id, const std::string& name) {
+  Status saved = setToken(app, tokens.AccessToken, tokens.RefreshToken, tokens.ExpiresAt, id, name);
+  writePage(response, 200, connectedPage(name, id, saved));
+}
+
+// Connects the pinned account, the only one, or asks the person to pick one of several.
+void connectOrAsk(App& app, Response& response, const Request& request, PendingChoice tokens) {
+  const AccountChoices& offered = tokens.Accounts;
+  if (offered.empty()) {
+    return writeText(response, 403,
+                     "This login has no Basecamp account (only other products, such as HEY): sign in to "
+                     "Basecamp with a login that has one and open /oauth/start again");
+  }
+  if (!app.cfg.AccountID.empty()) {
+    for (const auto& [id, name] : offered) {
+      if (std::to_string(id) == app.cfg.AccountID) return connect(app, response, tokens, id, name);
+    }
+    return writeText(response, 403, fmt::format("This login has no Basecamp account {} (BASECAMP_ACCOUNT_ID); "
+                                                "its Basecamp accounts are {}",
+                                                app.cfg.AccountID, listAccounts(offered)));
+  }
+  if (offered.size() == 1) return connect(app, response, tokens, offered[0].first, offered[0].second);
+  auto key = randomHex(24);
+  if (!key) return writeText(response, 500, key.error().text);
+  std::string page = choicePage(key.value(), offered);
+  app.oauthFlows.awaitChoice(key.value(), flowCookieOf(request), std::move(tokens), app.clock->unixSeconds());
+  writePage(response, 200, std::move(page));
 }
 
 }  // namespace
 
-Result<TokenAnswer> requestTokens(App& app, const Context& context,
-                                  std::vector<std::pair<std::string, std::string>> form,
-                                  std::string_view refusalPrefix) {
-  HttpRequest request{"POST", app.cfg.AuthOrigin + "/authorization/token",
-                      {{"Content-Type", "application/x-www-form-urlencoded"}}, encodeForm(std::move(form))};
-  auto answer = fetch(*app.http, context, request, kTokenAnswerLimit, kRefusalReadLimit);
-  if (!answer) return answer.error();
-  if (!isSuccess(answer.value().head)) {
-    return makeError(std::string(refusalPrefix) + std::string(utf8Prefix(answer.value().body, kRefusalExcerptLimit)));
-  }
-  if (answer.value().bodyError) return *answer.value().bodyError;
-  TokenAnswer tokens;
-  if (Status decoded = decodeJsonText(answer.value().body, tokens); !decoded) return decoded.error();
-  return tokens;
-}
-
-const AccountEntry* chooseAccount(const std::vector<AccountEntry>& accounts) {
-  const AccountEntry* chosen = nullptr;
+std::vector<AccountEntry> basecampAccounts(const std::vector<AccountEntry>& accounts) {
+  std::vector<AccountEntry> found;
   for (const auto& account : accounts) {
-    if (toLowerSimple(account.Product).find("bc3") != std::string::npos ||
-        toLowerSimple(account.Href).find(kAPIHostLabel) != std::string::npos) {
-      chosen = &account;
-      break;
-    }
+    bool basecamp = toLowerSimple(account.Product).find("bc3") != std::string::npos ||
+                    toLowerSimple(account.Href).find(kAPIHostLabel) != std::string::npos;
+    if (basecamp && account.ID != 0) found.push_back(account);
   }
-  if ((chosen == nullptr || chosen->ID == 0) && !accounts.empty()) chosen = &accounts.front();
-  if (chosen == nullptr || chosen->ID == 0) return nullptr;
-  return chosen;
+  return found;
 }
 
-void oauthStart(App& app, Response& response, const Request&) {
+std::string connectHint(const Config& cfg) {
+  if (cfg.MCPKey.empty()) return fmt::format("Connect Basecamp: open {}/oauth/start", cfg.PublicURL);
+  return fmt::format("Connect Basecamp: open {}/oauth/start?key=KEY with KEY the server's MCP_API_KEY "
+                     "(kept out of this log)", cfg.PublicURL);
+}
+
+void oauthStart(App& app, Response& response, const Request& request) {
+  if (!presentsKey(app.cfg, request)) {
+    return writeText(response, 401, "Connecting Basecamp needs the server's key: open /oauth/start?key=KEY "
+                                    "with KEY the server's MCP_API_KEY");
+  }
   if (app.cfg.BasecampClientID.empty() || app.cfg.BasecampSecret.empty()) {
     return writeText(response, 500, "BASECAMP_CLIENT_ID and BASECAMP_CLIENT_SECRET are required");
   }
+  response.setHeader("Cache-Control", "no-store");
+  response.setHeader("Referrer-Policy", "no-referrer");
+  if (auto there = startOnRedirectHost(app.cfg, request)) {
+    response.status = 302;
+    response.setHeader("Location", *there);
+    return;
+  }
   auto state = randomHex(24);
-  if (!state) return writeText(response, 500, state.error().text);
-  app.tokens.setPendingOAuthState(state.value());
-  std::string query = encodeForm({{"type", "web_server"},
+  auto browser = randomHex(16);
+  if (!state || !browser) return writeText(response, 500, "the random source cannot deliver");
+  app.oauthFlows.beginAuthorization(state.value(), browser.value(), app.clock->unixSeconds());
+  std::string query = encodeForm({{"response_type", "code"},
                                   {"client_id", app.cfg.BasecampClientID},
                                   {"redirect_uri", app.cfg.BasecampRedirect},
                                   {"state", state.value()}});
   std::string location = app.cfg.AuthOrigin + "/authorization/new?" + query;
   response.status = 302;
   response.setHeader("Location", location);
+  response.setHeader("Set-Cookie", flowCookie(app.cfg, browser.value()));
   response.setHeader("Content-Type", "text/html; charset=utf-8");
   response.body = "<a href=\"" + escapeHTML(location) + "\">Found</a>.\n\n";
 }
 
 void oauthCallback(App& app, Response& response, const Request& request) {
-  std::string pending = app.tokens.pendingOAuthState();
   std::string state = firstQueryValue(request.rawQuery, "state");
-  if (pending.empty() || !constantTimeEquals(state, pending)) {
-    return writeText(response, 400, "OAuth state mismatch");
-  }
+  FlowClaim claim = app.oauthFlows.claimAuthorization(state, flowCookieOf(request), app.clock->unixSeconds());
+  if (claim != FlowClaim::kClaimed) return writeText(response, 400, refusal(claim, "sign-in"));
   std::string code = firstQueryValue(request.rawQuery, "code");
   if (code.empty()) return writeText(response, 400, "Missing OAuth code");
 
   auto tokens = requestTokens(app, *request.context,
-                              {{"type", "web_server"},
+                              {{"grant_type", "authorization_code"},
                                {"client_id", app.cfg.BasecampClientID},
                                {"client_secret", app.cfg.BasecampSecret},
                                {"redirect_uri", app.cfg.BasecampRedirect},
@@ -117,13 +153,29 @@ void oauthCallback(App& app, Response& response, const Request& request) {
   if (!tokens) return writeText(response, 500, tokens.error().text);
   auto accounts = fetchAccounts(app, *request.context, tokens.value().AccessToken);
   if (!accounts) return writeText(response, 500, accounts.error().text);
-  const AccountEntry* account = chooseAccount(accounts.value());
-  if (account == nullptr) return writeText(response, 500, "No Basecamp account found");
 
   std::int64_t expiresIn = tokens.value().ExpiresIn;
-  std::int64_t expiresAt = expiresIn > 0 ? saturatingAdd(app.clock->unixSeconds(), expiresIn) : 0;
-  setToken(app, tokens.value().AccessToken, tokens.value().RefreshToken, expiresAt, account->ID, account->Name);
-  response.status = 200;
-  response.setHeader("Content-Type", "text/html; charset=utf-8");
-  response.body = connectedPage(*account);
+  PendingChoice connection{tokens.value().AccessToken, tokens.value().RefreshToken,
+                           expiresIn > 0 ? saturatingAdd(app.clock->unixSeconds(), expiresIn) : 0, {}};
+  for (const auto& account : basecampAccounts(accounts.value())) connection.Accounts.emplace_back(account.ID, account.Name);
+  connectOrAsk(app, response, request, std::move(connection));
+}
+
+void oauthChooseAccount(App& app, Response& response, const Request& request) {
+  if (request.method != "POST") {
+    response.setHeader("Allow", "POST");
+    return writeText(response, 405, "Choose the account on the page of /oauth/callback");
+  }
+  auto body = request.readBody();
+  if (!body) return writeText(response, 400, body.error().text);
+  PendingChoice choice;
+  FlowClaim claim = app.oauthFlows.claimChoice(firstQueryValue(body.value(), "choice"), flowCookieOf(request),
+                                               app.clock->unixSeconds(), choice);
+  if (claim != FlowClaim::kClaimed) return writeText(response, 400, refusal(claim, "choice of account"));
+  std::string picked = firstQueryValue(body.value(), "account");
+  for (const auto& [id, name] : choice.Accounts) {
+    if (std::to_string(id) == picked) return connect(app, response, choice, id, name);
+  }
+  writeText(response, 400, fmt::format("Not one of the accounts offered: {}{}", listAccounts(choice.Accounts),
+                                       kStartAgain));
 }

@@ -1,10 +1,16 @@
 #pragma once
-// Connecting a Basecamp account in the browser (OAuth 2 web-server flow). "/oauth/start" sends the
-// browser to Basecamp with a fresh state; "/oauth/callback" checks the state, exchanges the code
-// for tokens, picks the account and stores everything in the token state and the token file.
+// Connecting a Basecamp account in the browser (OAuth 2 authorization-code flow).
+//
+// "/oauth/start" (which needs the server's key when one is set) begins a sign-in: it gives the
+// browser a cookie and sends it to Basecamp with a fresh state. "/oauth/callback" goes on only
+// for a state that is pending, used once, less than ten minutes old and presented with the cookie
+// of the browser that began it; it exchanges the code for tokens and connects the login's
+// Basecamp account. When the login has several, the page asks which one, and "/oauth/account"
+// (a POST from that page, with the same cookie) connects the one chosen. Nothing reaches the token
+// state or the token file before an account is connected.
 
-#include <string_view>
-#include <utility>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "connection/app.h"
@@ -12,20 +18,11 @@
 
 void oauthStart(App& app, Response& response, const Request& request);
 void oauthCallback(App& app, Response& response, const Request& request);
+void oauthChooseAccount(App& app, Response& response, const Request& request);
 
-// The token endpoint's answer, to an authorization code or to a refresh.
-struct TokenAnswer {
-  std::string AccessToken;
-  std::string RefreshToken;
-  std::int64_t ExpiresIn = 0;
-
-  template <class Self, class Visitor>
-  static void describe(Self& self, Visitor& field) {
-    field("access_token", self.AccessToken);
-    field("refresh_token", self.RefreshToken);
-    field("expires_in", self.ExpiresIn);
-  }
-};
+// The start-up log line naming the address at which to connect an account. It never holds the
+// key itself, as the log may be read by others: it names where the key is set instead.
+std::string connectHint(const Config& cfg);
 
 struct AccountEntry {
   std::int64_t ID = 0;
@@ -42,12 +39,6 @@ struct AccountEntry {
   }
 };
 
-// POSTs a form to the token endpoint and decodes the tokens of its answer. An answer outside
-// 200-299 fails with `refusalPrefix` followed by the answer's body.
-Result<TokenAnswer> requestTokens(App& app, const Context& context,
-                                  std::vector<std::pair<std::string, std::string>> form,
-                                  std::string_view refusalPrefix);
-
-// The account to use: the first Basecamp 3 account (by product or API address), else the first
-// account; none (nullptr) when the list is empty or the choice has no ID.
-const AccountEntry* chooseAccount(const std::vector<AccountEntry>& accounts);
+// The Basecamp 3 accounts of a login (by product or API address) that have an ID, in list order.
+// Accounts of other products (HEY, Basecamp 2) are never among them.
+std::vector<AccountEntry> basecampAccounts(const std::vector<AccountEntry>& accounts);

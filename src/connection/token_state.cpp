@@ -7,13 +7,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 
 #include "connection/app.h"
 #include "platform/json_write.h"
+#include "platform/log.h"
 
 namespace {
 
@@ -47,14 +46,65 @@ Status writeAll(int fd, std::string_view bytes, const std::string& path) {
   return {};
 }
 
-// Writes the temporary file and flushes it to disk, so that the rename never exposes a torn file.
-Status writeTemporary(const std::string& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+// The name of the temporary files of `path`'s saves: hidden, beside it, the last six characters
+// made unique by mkostemp.
+std::string temporaryPattern(const std::filesystem::path& path) {
+  std::string hidden = ".";
+  hidden += path.filename().string();
+  hidden += ".XXXXXX";
+  return (path.parent_path() / hidden).string();
+}
+
+// Removes the temporary files that saves cut short by a crash left beside `path`: regular files of
+// this user only, never what a link points to.
+void removeLeftoverTemporaries(const std::filesystem::path& path) {
+  std::string prefix = std::filesystem::path(temporaryPattern(path)).filename().string();
+  prefix.resize(prefix.size() - 6);
+  std::error_code error;
+  std::filesystem::path dir = path.parent_path().empty() ? "." : path.parent_path();
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    std::string name = entry.path().filename().string();
+    struct stat info {};
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    if (::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+      ::unlink(entry.path().c_str());
+    }
+  }
+}
+
+// Writes `bytes` to a new file of a unique name beside `path` and flushes it to disk, so that the
+// rename never exposes a torn file. The file is created exclusively (never through a file or a
+// link that is already there) and gets mode 0600 on its descriptor, whatever the creation mask.
+// Returns the file's name; on failure nothing is left behind.
+Result<std::string> writeTemporary(const std::filesystem::path& path, std::string_view bytes) {
+  std::string name = temporaryPattern(path);
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return systemError("create a temporary file beside", path.string());
+  Status written;
+  if (::fchmod(fd, 0600) != 0) written = systemError("fchmod", name);
+  if (written.ok()) written = writeAll(fd, bytes, name);
+  if (written.ok() && ::fsync(fd) != 0) written = systemError("fsync", name);
+  if (::close(fd) != 0 && written.ok()) written = systemError("close", name);
+  if (written.ok()) return name;
+  ::unlink(name.c_str());
+  return written.error();
+}
+
+Result<std::string> readWhole(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return systemError("open", path);
-  Status written = writeAll(fd, bytes, path);
-  if (written.ok() && ::fsync(fd) != 0) written = systemError("fsync", path);
-  if (::close(fd) != 0 && written.ok()) written = systemError("close", path);
-  return written;
+  std::string contents;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      Result<std::string> outcome = n < 0 ? Result<std::string>(systemError("read", path)) : std::move(contents);
+      ::close(fd);
+      return outcome;
+    }
+    contents.append(buffer, static_cast<std::size_t>(n));
+  }
 }
 
 void syncDirectory(const std::filesystem::path& dir) {
@@ -80,11 +130,16 @@ std::string encodeTokenFile(const TokenState& state) {
 
 std::int64_t accountID(const App& app) { return app.tokens.accountID(); }
 
-void setToken(App& app, std::string accessToken, std::string refreshToken, std::int64_t expiresAt,
-              std::int64_t accountID, std::string accountName) {
+Status setToken(App& app, std::string accessToken, std::string refreshToken, std::int64_t expiresAt,
+                std::int64_t accountID, std::string accountName) {
   app.tokens.set(TokenState{std::move(accessToken), std::move(refreshToken), expiresAt, accountID,
                             std::move(accountName)});
-  (void)saveToken(app);
+  Status saved = saveToken(app);
+  if (!saved) {
+    logf("The token file was not saved ({}); Basecamp stays connected only until the server stops",
+         saved.error().text);
+  }
+  return saved;
 }
 
 Status saveToken(App& app) {
@@ -93,18 +148,28 @@ Status saveToken(App& app) {
   std::filesystem::path path(app.cfg.TokenFile);
   std::filesystem::path dir = path.parent_path();
   if (Status made = makeDirectories(dir); !made) return made;
-  std::string temporary = app.cfg.TokenFile + ".tmp";
-  if (Status written = writeTemporary(temporary, bytes); !written) return written;
-  if (::rename(temporary.c_str(), app.cfg.TokenFile.c_str()) != 0) return systemError("rename", temporary);
+  auto temporary = writeTemporary(path, bytes);
+  if (!temporary) return temporary.error();
+  if (::rename(temporary.value().c_str(), app.cfg.TokenFile.c_str()) != 0) {
+    Error renameError = systemError("rename", temporary.value());
+    ::unlink(temporary.value().c_str());
+    return renameError;
+  }
   syncDirectory(dir);
   return {};
 }
 
 Status loadToken(App& app) {
-  std::ifstream file(app.cfg.TokenFile, std::ios::binary);
-  if (!file) return makeError(fmt::format("open {}: {}", app.cfg.TokenFile, std::strerror(errno)));
-  std::stringstream contents;
-  contents << file.rdbuf();
-  if (file.bad()) return makeError(fmt::format("read {}: failed", app.cfg.TokenFile));
-  return app.tokens.decode(contents.str());
+  removeLeftoverTemporaries(app.cfg.TokenFile);
+  auto contents = readWhole(app.cfg.TokenFile);
+  if (!contents) return contents.error();
+  return app.tokens.decode(contents.value());
+}
+
+void reportTokenLoad(const App& app, const Status& loaded) {
+  if (loaded.ok()) return;
+  struct stat info {};
+  if (::lstat(app.cfg.TokenFile.c_str(), &info) != 0 && errno == ENOENT) return;  // not connected yet
+  logf("The token file {} could not be read ({}); connect Basecamp again at /oauth/start if it stays so",
+       app.cfg.TokenFile, loaded.error().text);
 }

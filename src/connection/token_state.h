@@ -30,16 +30,22 @@ struct App;
 // The AccountID of the current token state.
 std::int64_t accountID(const App& app);
 
-// Replaces the whole token state and saves it; a failed save is dropped (the new state is in
-// memory and is used from now on).
-void setToken(App& app, std::string accessToken, std::string refreshToken, std::int64_t expiresAt,
-              std::int64_t accountID, std::string accountName);
+// Replaces the whole token state and saves it. A failed save is logged with its reason and
+// returned; the new state is in memory and is used from now on all the same.
+Status setToken(App& app, std::string accessToken, std::string refreshToken, std::int64_t expiresAt,
+                std::int64_t accountID, std::string accountName);
 
 // Fills the token state from the token file; called once at start-up. Fields the file lacks, or
-// holds with the wrong type, keep their values.
+// holds with the wrong type, keep their values. Temporary files left by saves that a crash cut
+// short are removed first.
 Status loadToken(App& app);
 
-// Writes the token state to the token file through a temporary file and a rename.
+// Start-up's report of loadToken's outcome: a token file that is there but cannot be read or
+// decoded is logged with the reason. A missing one is not: nothing is connected yet.
+void reportTokenLoad(const App& app, const Status& loaded);
+
+// Writes the token state to the token file through a private temporary file of a unique name in
+// the same directory, flushed to disk and renamed over it. The file has mode 0600.
 Status saveToken(App& app);
 
 // The token file's bytes for a state: five members, two-space indent, no final newline.

@@ -25,13 +25,13 @@ TEST(TokenFile, SaveCreatesPrivateDirectoryAndFileAndLoadsBack) {
   App app;
   app.cfg.TokenFile = (root / "a" / "b" / "token.json").string();
   const mode_t mask = currentUmask();
-  setToken(app, "tok", "ref", 99, 5, "R&D");
+  ASSERT_TRUE(setToken(app, "tok", "ref", 99, 5, "R&D").ok());
   struct stat info {};
   ASSERT_EQ(::stat(app.cfg.TokenFile.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u & ~mask);
   ASSERT_EQ(::stat((root / "a").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u & ~mask);
-  EXPECT_FALSE(std::filesystem::exists(app.cfg.TokenFile + ".tmp"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root / "a" / "b"), {}), 1);
 
   App loaded;
   loaded.cfg.TokenFile = app.cfg.TokenFile;
@@ -66,23 +66,82 @@ TEST(TokenFile, LoadKeepsWhatItCan) {
   }
 }
 
-TEST(OAuth, AccountChoice) {
+TEST(TokenFile, SaveIsPrivateWhateverWasThere) {
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  auto path = scratch.path() / "token.json";
+  auto bait = scratch.path() / "bait";
+  std::ofstream(bait) << "not yours";
+  std::ofstream(path) << "{}";
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  std::filesystem::create_symlink(bait, scratch.path() / "token.json.tmp");
+  std::ofstream(scratch.path() / ".token.json.tmp") << "left over";
+  App app;
+  app.cfg.TokenFile = path.string();
+  const mode_t before = ::umask(0);
+  Status saved = setToken(app, "tok", "ref", 0, 5, "Co");
+  ::umask(before);
+  ASSERT_TRUE(saved.ok()) << saved.error().text;
+  struct stat info {};
+  ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  std::ifstream in(bait);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "not yours");
+  // The token file, the bait, the link and the leftover: no temporary file of this save remains.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 4);  // the token file, the bait, the link and the leftover: nothing more
+}
+
+TEST(TokenFile, LoadRemovesWhatCrashedSavesLeft) {
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  const auto& dir = scratch.path();
+  std::ofstream(dir / "token.json") << R"({"access_token":"t","account_id":3})";
+  std::ofstream(dir / ".token.json.a1B2c3") << "a save cut short";
+  std::ofstream(dir / ".token.json.tmp") << "not one of ours";
+  std::ofstream(dir / ".other.json.a1B2c3") << "another file's";
+  std::filesystem::create_symlink(dir / "token.json", dir / ".token.json.zzzzzz");
+  App app;
+  app.cfg.TokenFile = (dir / "token.json").string();
+  ASSERT_TRUE(loadToken(app).ok());
+  EXPECT_EQ(app.tokens.get().AccessToken, "t");
+  EXPECT_FALSE(std::filesystem::exists(dir / ".token.json.a1B2c3"));
+  EXPECT_TRUE(std::filesystem::exists(dir / ".token.json.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(dir / ".other.json.a1B2c3"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / ".token.json.zzzzzz"));
+}
+
+TEST(TokenFile, FailedSaveKeepsTheStateAndSaysWhy) {
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  std::ofstream(scratch.path() / "blocker") << "a file";
+  App app;
+  app.cfg.TokenFile = (scratch.path() / "blocker" / "token.json").string();
+  Status saved = setToken(app, "tok", "ref", 0, 5, "Co");
+  ASSERT_FALSE(saved.ok());
+  EXPECT_NE(saved.error().text.find("blocker"), std::string::npos) << saved.error().text;
+  EXPECT_EQ(app.tokens.get().AccessToken, "tok");
+}
+
+TEST(OAuth, BasecampAccounts) {
   struct Case {
     const char* name;
     std::vector<AccountEntry> accounts;
-    std::int64_t chosen;  // 0: none
+    std::vector<std::int64_t> found;
   };
   const Case cases[] = {
-      {"second is BC3", {{1, "a", "bcx", "https://x/1"}, {2, "b", "BC3", ""}}, 2},
-      {"by API host", {{1, "a", "", ""}, {2, "b", "", "https://3.BasecampAPI.com/2"}}, 2},
-      {"none matches", {{1, "a", "hq", ""}, {2, "b", "hq", ""}}, 1},
-      {"match without id", {{1, "a", "", ""}, {0, "b", "bc3", ""}}, 1},
-      {"first has no id", {{0, "a", "", ""}}, 0},
-      {"empty", {}, 0},
+      {"second is BC3", {{1, "a", "bcx", "https://x/1"}, {2, "b", "BC3", ""}}, {2}},
+      {"by API host", {{1, "a", "", ""}, {2, "b", "", "https://3.BasecampAPI.com/2"}}, {2}},
+      {"only HEY", {{1, "a", "hey", "https://app.hey.com/1"}}, {}},
+      {"two Basecamp accounts", {{1, "a", "bc3", ""}, {3, "h", "hey", ""}, {2, "b", "bc3", ""}}, {1, 2}},
+      {"match without id", {{1, "a", "", ""}, {0, "b", "bc3", ""}}, {}},
+      {"empty", {}, {}},
   };
   for (const auto& c : cases) {
-    const AccountEntry* account = chooseAccount(c.accounts);
-    EXPECT_EQ(account ? account->ID : 0, c.chosen) << c.name;
+    std::vector<std::int64_t> found;
+    for (const auto& account : basecampAccounts(c.accounts)) found.push_back(account.ID);
+    EXPECT_EQ(found, c.found) << c.name;
   }
 }
 

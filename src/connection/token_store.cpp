@@ -10,6 +10,7 @@ TokenState TokenStore::get() const {
 void TokenStore::set(TokenState state) {
   WriterLock hold(mu_);
   tok_ = std::move(state);
+  refusal_.reset();
 }
 
 std::int64_t TokenStore::accountID() const {
@@ -27,12 +28,13 @@ Status TokenStore::decode(std::string_view text) {
   return decodeJsonText(text, tok_);
 }
 
-std::string TokenStore::pendingOAuthState() const {
-  ReaderLock hold(mu_);
-  return oauthState_;
+void TokenStore::markExpired(const TokenState& refused, std::string answer) {
+  WriterLock hold(mu_);
+  if (tok_.AccessToken != refused.AccessToken || tok_.RefreshToken != refused.RefreshToken) return;
+  refusal_ = std::move(answer);
 }
 
-void TokenStore::setPendingOAuthState(std::string state) {
-  WriterLock hold(mu_);
-  oauthState_ = std::move(state);
+std::optional<std::string> TokenStore::expiry() const {
+  ReaderLock hold(mu_);
+  return refusal_;
 }

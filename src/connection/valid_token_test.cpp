@@ -24,6 +24,8 @@ class ValidTokenTest : public ::testing::Test {
     app.cfg.BasecampClientID = "id";
     app.cfg.BasecampSecret = "secret";
     app.cfg.TokenFile = (scratch.path() / "token.json").string();
+    app.cfg.UserAgent = "Quillmere-test (qa@example.test)";
+    app.cfg.PublicURL = "http://127.0.0.1:3100";
     app.http = http;
     app.clock = &clock;
   }
@@ -84,7 +86,7 @@ TEST_F(ValidTokenTest, RefusalShowsAnExcerptCutAtACharacter) {
   connect(kNow);
   // 8,191 ASCII bytes, then a two-byte character that the 8,192-byte limit would split.
   std::string body = std::string(8191, 'x') + "\xC3\xA9" + std::string(100'000, 'y');
-  http->answer(kTokenEndpoint, {401, body, {}, ""});
+  http->answer(kTokenEndpoint, {500, body, {}, ""});
   auto token = validToken(app, Context::background());
   ASSERT_FALSE(token.ok());
   EXPECT_EQ(token.error().text, "refresh failed: " + std::string(8191, 'x'));
@@ -98,9 +100,11 @@ TEST_F(ValidTokenTest, RefreshRequestAndStoredState) {
   ASSERT_EQ(http->sent().size(), 1u);
   const HttpRequest& sent = http->sent()[0];
   EXPECT_EQ(sent.method, "POST");
-  EXPECT_EQ(sent.body, "client_id=id&client_secret=secret&refresh_token=refresh&type=refresh");
-  ASSERT_EQ(sent.headers.size(), 1u);
+  EXPECT_EQ(sent.body, "client_id=id&client_secret=secret&grant_type=refresh_token&refresh_token=refresh");
+  ASSERT_EQ(sent.headers.size(), 2u);
   EXPECT_EQ(sent.headers[0].value, "application/x-www-form-urlencoded");
+  EXPECT_EQ(sent.headers[1].name, "User-Agent");
+  EXPECT_EQ(sent.headers[1].value, "Quillmere-test (qa@example.test)");
   // The old refresh token stays when the answer has none; the account is kept.
   EXPECT_EQ(tokenFile(), encodeTokenFile(TokenState{"new", "refresh", kNow + 3600, 42, "Acme"}));
 }
@@ -120,8 +124,12 @@ TEST_F(ValidTokenTest, FailuresLeaveTheStateAlone) {
     std::string error;
   };
   const Case cases[] = {
-      {"refused", {400, R"({"error":"invalid_grant"})", {}, ""}, R"(refresh failed: {"error":"invalid_grant"})"},
+      {"server error", {500, "busy", {}, ""}, "refresh failed: busy"},
       {"not JSON", {200, "<html>", {}, ""}, ""},
+      {"no access token", {200, R"({"token_type":"Bearer","expires_in":60})", {}, ""},
+       "refresh failed: the token endpoint answered without an access token"},
+      {"empty access token", {200, R"({"access_token":"","refresh_token":"r2"})", {}, ""},
+       "refresh failed: the token endpoint answered without an access token"},
   };
   for (const auto& c : cases) {
     connect(kNow - 1);
@@ -132,30 +140,53 @@ TEST_F(ValidTokenTest, FailuresLeaveTheStateAlone) {
       EXPECT_EQ(token.error().text, c.error) << c.name;
     }
     EXPECT_EQ(app.tokens.get().AccessToken, "old") << c.name;
+    EXPECT_EQ(app.tokens.get().RefreshToken, "refresh") << c.name;
+    EXPECT_FALSE(app.tokens.expiry().has_value()) << c.name;
     EXPECT_FALSE(std::filesystem::exists(app.cfg.TokenFile)) << c.name;
   }
 }
 
-TEST_F(ValidTokenTest, NoTokenOrNoRefreshToken) {
-  auto missing = validToken(app, Context::background());
-  ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().text, "Basecamp is not connected; visit /oauth/start");
-  connect(kNow, "");
-  auto expired = validToken(app, Context::background());
-  ASSERT_FALSE(expired.ok());
-  EXPECT_EQ(expired.error().text, "Basecamp token expired and no refresh token is available");
-  EXPECT_TRUE(http->sent().empty());
-}
-
-TEST_F(ValidTokenTest, AnswerWithoutAccessTokenDisconnects) {
-  connect(kNow);
-  http->answer(kTokenEndpoint, {200, R"({"expires_in":60})", {}, ""});
+TEST_F(ValidTokenTest, RefusalForGoodExpiresTheAuthorizationUntilANewConnection) {
+  const std::string expired =
+      R"(Basecamp authorization has expired (the token endpoint refused to renew it: {"error":"authorization_expired"}); )"
+      "the person must connect Basecamp again at http://127.0.0.1:3100/oauth/start";
+  for (int status : {400, 401}) {
+    connect(kNow - 1);
+    http->answer(kTokenEndpoint, {status, R"({"error":"authorization_expired"})", {}, ""});
+    std::size_t before = http->sent().size();
+    for (int call = 0; call < 2; ++call) {
+      auto token = validToken(app, Context::background());
+      ASSERT_FALSE(token.ok()) << status;
+      EXPECT_EQ(token.error().text, expired) << status;
+    }
+    EXPECT_EQ(http->sent().size(), before + 1) << "asked once, then no more";
+    EXPECT_EQ(app.tokens.get().RefreshToken, "refresh");
+  }
+  // A new connection is not expired.
+  connect(kNow + 3600);
+  EXPECT_FALSE(app.tokens.expiry().has_value());
   auto token = validToken(app, Context::background());
   ASSERT_TRUE(token.ok());
-  EXPECT_EQ(token.value(), "");
-  auto next = validToken(app, Context::background());
-  ASSERT_FALSE(next.ok());
-  EXPECT_EQ(next.error().text, "Basecamp is not connected; visit /oauth/start");
+  EXPECT_EQ(token.value(), "old");
+}
+
+TEST_F(ValidTokenTest, RefusedTokenIsRenewedOnce) {
+  connect(kNow + 3600);  // not due
+  http->answer(kTokenEndpoint, {200, R"({"access_token":"new","expires_in":3600})", {}, ""});
+  auto renewed = renewRefusedToken(app, Context::background(), "old");
+  ASSERT_TRUE(renewed.ok());
+  EXPECT_EQ(renewed.value(), "new");
+  // Another caller that saw "old" refused gets the new token without another refresh.
+  auto again = renewRefusedToken(app, Context::background(), "old");
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again.value(), "new");
+  EXPECT_EQ(http->sent().size(), 1u);
+
+  connect(kNow + 3600, "");
+  auto stuck = renewRefusedToken(app, Context::background(), "old");
+  ASSERT_TRUE(stuck.ok());
+  EXPECT_FALSE(stuck.value().has_value()) << "no refresh token: the refusal stands";
+  EXPECT_EQ(http->sent().size(), 1u);
 }
 
 }  // namespace

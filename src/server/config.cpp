@@ -33,6 +33,7 @@ Config readConfig(const Environment& env) {
   cfg.BasecampRedirect = orDefault(env, "BASECAMP_REDIRECT_URI", cfg.PublicURL + "/oauth/callback");
   cfg.UserAgent = orDefault(env, "BASECAMP_USER_AGENT", "Quillmere (quillmere-support@example.com)");
   cfg.TokenFile = orDefault(env, "TOKEN_FILE", "./data/basecamp-token.json");
+  cfg.AccountID = env("BASECAMP_ACCOUNT_ID");
   cfg.APIOrigin = orDefault(env, "BASECAMP_API_ORIGIN", "https://3.basecampapi.com");
   cfg.AuthOrigin = orDefault(env, "BASECAMP_AUTH_ORIGIN", "https://launchpad.37signals.com");
   cfg.RateLimit = orDefault(env, "BASECAMP_RATE_LIMIT", "50/10s");

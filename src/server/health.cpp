@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "connection/valid_token.h"
 #include "platform/write_json.h"
 
 namespace {
@@ -9,6 +10,8 @@ namespace {
 struct HealthReply {
   std::string account;
   bool connected = false;
+  // Why a token that is there does not count as connected; left out when there is none.
+  std::string error;
   bool ok = true;
   std::string service = "quillmere-mcp-readonly";
   std::string time;
@@ -18,6 +21,7 @@ struct HealthReply {
   static void describe(Self& self, Visitor& field) {
     field("account", self.account);
     field("connected", self.connected);
+    field("error", self.error, FieldOption::kOmitEmpty);
     field("ok", self.ok);
     field("service", self.service);
     field("time", self.time);
@@ -39,6 +43,10 @@ void health(App& app, Response& response, const Request&) {
   HealthReply reply;
   TokenState tok = app.tokens.get();
   reply.connected = !tok.AccessToken.empty() && tok.AccountID != 0;
+  if (auto refusal = app.tokens.expiry(); refusal && reply.connected) {
+    reply.connected = false;
+    reply.error = authorizationExpired(app.cfg, *refusal);
+  }
   reply.account = tok.AccountName;
   reply.time = utcTimestamp(app.clock->now());
   writeJSON(response, 200, reply);

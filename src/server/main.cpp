@@ -26,7 +26,7 @@ int main() {
   auto rateLimit = parseRateLimit(app.cfg.RateLimit);
   if (!rateLimit) logFatal("BASECAMP_RATE_LIMIT: " + rateLimit.error().text);
   app.pacer = std::make_shared<RequestPacer>(rateLimit.value());
-  (void)loadToken(app);  // a missing or broken token file leaves the server not connected
+  Status loaded = loadToken(app);  // a missing or broken token file leaves the server not connected
 
   Router router;
   router.handle("/health", [&app](Response& w, const Request& r) { health(app, w, r); });
@@ -34,6 +34,9 @@ int main() {
   // The callback and tool calls wait on Basecamp: they run on worker threads.
   RequestPolicy callback{nullptr, [](const Request&) { return true; }};
   router.handle("/oauth/callback", [&app](Response& w, const Request& r) { oauthCallback(app, w, r); }, callback);
+  // The choice of account, posted from the callback's page, saves the token file.
+  RequestPolicy choice{[](const Request& r) { return r.method == "POST"; }, [](const Request&) { return true; }};
+  router.handle("/oauth/account", [&app](Response& w, const Request& r) { oauthChooseAccount(app, w, r); }, choice);
   RequestPolicy mcpPolicy{[&app](const Request& r) { return mcpReadsBody(app.cfg, r); }, mcpBlocks};
   router.handle("/mcp", [&app](Response& w, const Request& r) { mcp(app, w, r); }, mcpPolicy);
   Service service(logRequests([&router](Response& w, const Request& r) { router(w, r); }), router.policy());
@@ -41,6 +44,8 @@ int main() {
   std::string address = "127.0.0.1:" + app.cfg.Port;
   logf("Quillmere read-only MCP listening on {}", address);
   logf("Health: {}/health", app.cfg.PublicURL);
+  logLine(connectHint(app.cfg));
+  reportTokenLoad(app, loaded);
   auto stop = installStopSignals();
   if (!stop) logFatal(stop.error().text);
   auto listener = listenLoopback(app.cfg.Port);

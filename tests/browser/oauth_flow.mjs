@@ -1,9 +1,11 @@
 // The OAuth connection in a real browser, for tests/test_oauth_browser.py: Debian's Chromium
-// (never a downloaded browser), headless, driven by playwright-core. Opens SERVER/oauth/start,
+// (never a downloaded browser), headless, driven by playwright-core. Opens the start address,
 // waits for the authorization page, clicks its approve button, waits for the server's callback
-// page, saves a screenshot and prints one JSON document: the pages' addresses and texts.
+// page, and when an account is named, clicks that account's button on it and waits for the page
+// that follows. Saves a screenshot of the last page and prints one JSON document: the pages'
+// addresses and texts, and the cookies the browser holds for the server (without their values).
 //
-//   node oauth_flow.mjs http://127.0.0.1:PORT SCREENSHOT.png
+//   node oauth_flow.mjs START_URL SCREENSHOT.png [ACCOUNT_BUTTON]
 
 import fs from "node:fs";
 import os from "node:os";
@@ -19,7 +21,7 @@ const kFlags = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 
 async function main() {
-  const [server, screenshot] = process.argv.slice(2);
+  const [start, screenshot, accountButton] = process.argv.slice(2);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "quillmere-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: kChromium, headless: true, args: kFlags, timeout: kStepTimeoutMs,
@@ -27,14 +29,21 @@ async function main() {
   try {
     const page = context.pages()[0] ?? (await context.newPage());
     page.setDefaultTimeout(kStepTimeoutMs);
-    await page.goto(`${server}/oauth/start`);
+    await page.goto(start);
     const authorizePage = { url: page.url(), title: await page.title() };
+    const cookies = (await context.cookies()).map(({ value, ...rest }) => ({ ...rest, valueLength: value.length }));
     await Promise.all([page.waitForURL(/\/oauth\/callback\?/), page.getByRole("button", { name: "Yes, I'll allow access" }).click()]);
+    const callbackURL = page.url();
+    let choiceHeading = null;
+    if (accountButton) {
+      choiceHeading = await page.locator("h1").innerText();
+      await Promise.all([page.waitForURL(/\/oauth\/account$/), page.getByRole("button", { name: accountButton }).click()]);
+    }
     const heading = await page.locator("h1").innerText();
     const text = await page.locator("body").innerText();
     fs.mkdirSync(path.dirname(screenshot), { recursive: true });
     await page.screenshot({ path: screenshot });
-    console.log(JSON.stringify({ authorizePage, callbackURL: page.url(), heading, text }));
+    console.log(JSON.stringify({ authorizePage, cookies, callbackURL, choiceHeading, finalURL: page.url(), heading, text }));
   } finally {
     await context.close();
     fs.rmSync(profile, { recursive: true, force: true });
