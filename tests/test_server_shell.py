@@ -4,13 +4,14 @@ handling of odd requests, the request log and listen failures."""
 import re
 import select
 import socket
+import subprocess
 import time
 import unittest
 import urllib.parse
 from datetime import datetime
 
 from fake_basecamp import FakeBasecamp
-from harness import LOG_LINE, Server, free_port, read_response, ServerTestCase
+from harness import BIN, LOG_LINE, Server, free_port, read_response, ServerTestCase
 
 NOT_FOUND = b"404 page not found\n"
 NO_KEY_LINE = "MCP_API_KEY is not set: /mcp admits every caller on this machine"
@@ -289,6 +290,25 @@ class ListenFailureTest(unittest.TestCase):
         srv = Server(env={"PORT": "abc"}).spawn()
         self.addCleanup(srv.stop)
         self.check_fatal(srv, "abc")
+
+
+class BrokenLogPipeTest(unittest.TestCase):
+    def test_the_server_outlives_the_reader_of_its_log(self):
+        srv = Server()
+        self.addCleanup(srv.stop)
+        srv.proc = subprocess.Popen([BIN], env=srv.env, cwd=srv.workdir, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.assertIn(b"listening on", srv.proc.stderr.readline())
+        srv.proc.stderr.close()  # the reader goes: every later log line meets a broken pipe
+        for _ in range(5):
+            try:
+                status = srv.request("GET", "/health", timeout=2).status
+            except OSError:  # still starting
+                time.sleep(0.1)
+                continue
+            self.assertEqual(status, 200)
+        self.assertEqual(srv.request("GET", "/health").status, 200)
+        self.assertIsNone(srv.proc.poll(), "the server ended")
 
 
 if __name__ == "__main__":
