@@ -118,8 +118,11 @@ class Loops {
 // the order of need, so that the loops (and with them the connections) go first.
 class Server {
  public:
-  Server(const Service& service, const ServerTimeouts& timeouts)
-      : shared_{service, timeouts, inflight_, &workers_}, acceptor_(loops_.first()), stopWatch_(loops_.first()),
+  Server(const Service& service, const ServerTimeouts& timeouts, WorkerPool::Limits workers)
+      : workers_(workers),
+        shared_{service, timeouts, inflight_, &workers_},
+        acceptor_(loops_.first()),
+        stopWatch_(loops_.first()),
         retry_(loops_.first()) {}
   ~Server() { loops_.stop(); }
 
@@ -262,8 +265,9 @@ Result<int> listenLoopback(const std::string& port) {
   return fd;
 }
 
-Status serve(int listener, const Service& service, const ServerTimeouts& timeouts, int stopFd) {
-  auto server = std::make_unique<Server>(service, timeouts);
+Status serve(int listener, const Service& service, const ServerTimeouts& timeouts, int stopFd,
+             WorkerPool::Limits workers) {
+  auto server = std::make_unique<Server>(service, timeouts, workers);
   Status started = server->start(listener, stopFd);
   Status outcome = started ? server->wait() : started;
   int left = outcome ? stopServing(listener, server->inflight(), timeouts.stop)
