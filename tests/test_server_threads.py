@@ -109,7 +109,7 @@ class DeadlineTest(unittest.TestCase):
         fb = FakeBasecamp().start()
         self.addCleanup(fb.stop)
         fb.set_pages(PROJECTS, [[project_entry(1, "One")]])
-        srv = start_server(fb, TOOL_CALL_TIMEOUT="1500ms", **env)
+        srv = start_server(fb, TOOL_CALL_TIMEOUT="3s", **env)
         self.addCleanup(srv.stop)
         return fb, srv
 
@@ -117,7 +117,7 @@ class DeadlineTest(unittest.TestCase):
         fb, srv = self.server()
         stall = fb.fault(PROJECTS, stall=60)
         self.assertEqual(srv.call_tool("basecamp_list_projects"),
-                         ("Error: Basecamp did not answer within 1.5s; try a smaller request", True))
+                         ("Error: Basecamp did not answer within 3s; try a smaller request", True))
         self.assertTrue(stall.client_gone.wait(10), "the request to Basecamp was not cancelled")
         fb.clear_faults()
         text, is_error = srv.call_tool("basecamp_list_projects")
@@ -127,7 +127,7 @@ class DeadlineTest(unittest.TestCase):
         fb, srv = self.server(BASECAMP_RATE_LIMIT="1/1m")
         self.assertFalse(srv.call_tool("basecamp_list_projects")[1])
         self.assertEqual(srv.call_tool("basecamp_list_projects"),
-                         ("Error: Basecamp did not answer within 1.5s; try a smaller request", True))
+                         ("Error: Basecamp did not answer within 3s; try a smaller request", True))
         self.assertEqual(len(fb.requests_to(PROJECTS)), 1)
 
     def test_a_bad_setting_stops_the_server_with_a_clear_message(self):

@@ -77,6 +77,14 @@ TEST(RequestPacer, WaitersThatLeaveMakeRoomForTheOnesBehind) {
   EXPECT_EQ(refused, kWaiters);
 }
 
+TEST(RequestPacer, ADeadlineEndsTheWait) {
+  RequestPacer pacer(RateLimit{1, std::chrono::hours(1)});
+  ASSERT_TRUE(pacer.acquire(Context::background()));
+  DeadlineContext bounded(Context::background(), std::chrono::steady_clock::now() + milliseconds(50));
+  EXPECT_FALSE(pacer.acquire(bounded));
+  EXPECT_TRUE(bounded.expired());
+}
+
 TEST(RequestPacer, OffMeansAtOnceUnlessCancelled) {
   RequestPacer pacer(RateLimit{});
   for (int i = 0; i < 100; ++i) EXPECT_TRUE(pacer.acquire(Context::background()));
