@@ -4,6 +4,7 @@ on Basecamp holds up no other connection, the tool calls of different requests w
 side by side, and a call that runs too long is cut at its deadline with an error."""
 
 import json
+import resource
 import socket
 import time
 import unittest
@@ -82,6 +83,17 @@ class WaitingToolCallTest(ReportCase):
 class DescriptorLimitTest(unittest.TestCase):
     LIMIT = 64
     CONNECTIONS = 100  # more than the server has descriptors for
+
+    def test_the_soft_limit_is_raised_to_the_hard_one(self):
+        hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+        if hard <= self.LIMIT:
+            self.skipTest(f"the hard limit of open files is {hard}")
+        srv = Server(prefix=["sh", "-c", f'ulimit -Sn {self.LIMIT} && exec "$0"']).start()
+        self.addCleanup(srv.stop)
+        self.assertIn(f"Open files: limit raised from {self.LIMIT} to {hard}", srv.log_messages())
+        with open(f"/proc/{srv.proc.pid}/limits") as f:
+            line = next(l for l in f if l.startswith("Max open files"))
+        self.assertEqual(line.split()[3:5], [str(hard), str(hard)])
 
     def test_idle_connections_make_room_for_a_new_request(self):
         # The hard limit too: the server raises its soft limit as far as the hard one allows.
