@@ -4,6 +4,7 @@
 #include <boost/beast/http/error.hpp>
 
 #include "platform/log.h"
+#include "server/request_log.h"
 
 namespace asio = boost::asio;
 namespace http = boost::beast::http;
@@ -145,7 +146,7 @@ void Session::runHandler() {
 // No worker can take the request: it is answered at once rather than run here, where it would
 // hold up every connection of the loop.
 void Session::answerBusy() {
-  logf("http: {} {}: no worker free; answered 503", request_.method, request_.path);
+  logf("http: {} {}: no worker free; answered 503", request_.method, escapeControls(request_.path));
   response_.status = 503;
   response_.setHeader("Content-Type", "application/json");
   response_.setHeader("Retry-After", "1");
