@@ -136,7 +136,7 @@ class Server {
  private:
   void accept();
   void onAccept(error_code ec, tcp::socket socket, std::size_t loop);
-  void retryAccept(error_code ec, bool outOfDescriptors);
+  void retryAccept(int code);
   void finish(Status outcome) EXCLUDES(mu_);
   bool finished() EXCLUDES(mu_);
 
@@ -188,23 +188,24 @@ void Server::onAccept(error_code ec, tcp::socket socket, std::size_t loop) {
   }
   if (finished()) return;  // the listener was shut down for the stop
   int code = ec.category() == boost::system::system_category() ? ec.value() : 0;
-  bool outOfDescriptors = code == EMFILE || code == ENFILE;
-  if (outOfDescriptors || code == ENOBUFS || code == ENOMEM) return retryAccept(ec, outOfDescriptors);
+  if (code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM) return retryAccept(code);
   finish(makeError("accept: " + ec.message()));
 }
 
 // Out of descriptors, connections that wait for their next request make room for the one that
 // waits to be accepted; with none to close, or out of memory, waiting a little longer each time
 // lets it pass. Either way the accept is tried again after a pause, never in a busy loop.
-void Server::retryAccept(error_code ec, bool outOfDescriptors) {
-  int idle = outOfDescriptors ? loops_.idleCount() : 0;
+// The error's text comes from strerror, not from the error_code: that is a virtual call, which the
+// undefined-behaviour sanitizer checks through a pipe, and no pipe opens without descriptors.
+void Server::retryAccept(int code) {
+  int idle = code == EMFILE || code == ENFILE ? loops_.idleCount() : 0;
   if (idle > 0) {
     int closing = std::min(idle, kIdleClosedAtOnce);
-    logf("http: Accept error: {}; closing {} idle connections", ec.message(), closing);
+    logf("http: Accept error: {}; closing {} idle connections", std::strerror(code), closing);
     loops_.closeIdle(closing);
     retryDelay_ = kFirstRetry;
   } else {
-    logf("http: Accept error: {}; retrying in {}ms", ec.message(), retryDelay_.count());
+    logf("http: Accept error: {}; retrying in {}ms", std::strerror(code), retryDelay_.count());
   }
   retry_.expires_after(retryDelay_);
   retry_.async_wait([this](error_code ec) {
