@@ -223,5 +223,47 @@ class RateLimitTest(unittest.TestCase):
         self.assertIn("50/10s", srv.log_text())
 
 
+class AbandonedCallsTest(unittest.TestCase):
+    """Calls that leave while they wait for their turn take no turn from the calls that stay."""
+
+    CALLS = 100
+
+    def test_a_fresh_call_after_a_hundred_abandoned_ones_is_served(self):
+        fb = FakeBasecamp().start()
+        self.addCleanup(fb.stop)
+        fb.set_pages(PROJECTS, [[project_entry(1, "One")]])
+        srv = Server(fake=fb, token=TOKEN, env={"TZ": TZ_NAME, "BASECAMP_RATE_LIMIT": "5/1s"}).start()
+        self.addCleanup(srv.stop)
+        body = json.dumps({"jsonrpc": "2.0", "id": 1, "method": "tools/call",
+                           "params": {"name": "basecamp_list_projects", "arguments": {}}}).encode()
+        head = b"POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n" % len(body)
+        sockets = []
+        try:
+            for _ in range(self.CALLS):
+                sockets.append(srv.raw_socket(timeout=15))
+                sockets[-1].sendall(head + body)
+            # The first window's five go at once; every other call waits for a turn, then leaves.
+            fb.wait_for(PROJECTS, n=5)
+        finally:
+            for s in sockets:
+                s.close()
+        self.wait_until_logged(srv, self.CALLS)
+        sent = len(fb.requests_to(PROJECTS))
+        self.assertLess(sent, 15, "abandoned calls went on sending")
+        # The next call waits at most for the window that is under way; the harness gives up on
+        # an answer after 10 s (with every abandoned turn kept, it would come after about 24 s).
+        text, is_error = srv.call_tool("basecamp_list_projects")
+        self.assertFalse(is_error, text)
+        self.assertEqual(len(fb.requests_to(PROJECTS)), sent + 1)
+
+    def wait_until_logged(self, srv, calls, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if sum(1 for m in srv.log_messages() if m.startswith("POST /mcp ")) >= calls:
+                return
+            time.sleep(0.05)
+        self.fail("the abandoned calls did not end:\n" + srv.log_text()[-2000:])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -81,7 +81,7 @@ class RequestLogEscapingTest(ServerTestCase):
 class HttpRulesTest(ServerTestCase):
     def test_host_header_rules(self):
         cases = [  # name, version, header lines, status
-            ("HTTP/1.1 with one Host", b"HTTP/1.1", b"Host: a\r\n", 200),
+            ("HTTP/1.1 with one Host", b"HTTP/1.1", b"Host: localhost\r\n", 200),
             ("HTTP/1.1 without Host", b"HTTP/1.1", b"", 400),
             ("HTTP/1.1 with two Host headers", b"HTTP/1.1", b"Host: a\r\nHost: b\r\n", 400),
             ("HTTP/1.1 with two equal Host headers", b"HTTP/1.1", b"Host: a\r\nhost: a\r\n", 400),

@@ -78,7 +78,7 @@ class AdmissionBeforeBodyTest(ServerTestCase):
 
     def test_a_short_body_of_a_refused_caller_is_dropped_and_the_connection_kept(self):
         with self.srv.raw_socket(timeout=10) as s:
-            s.sendall(post_head(b"/mcp", len(PING)) + PING + b"GET /health HTTP/1.1\r\nHost: x\r\n\r\n")
+            s.sendall(post_head(b"/mcp", len(PING)) + PING + b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
             first, first_headers = read_head(s)
             s.recv(int(first_headers["content-length"]), socket.MSG_WAITALL)
             second, _ = read_head(s)

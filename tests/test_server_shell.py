@@ -4,15 +4,17 @@ handling of odd requests, the request log and listen failures."""
 import re
 import select
 import socket
+import subprocess
 import time
 import unittest
 import urllib.parse
 from datetime import datetime
 
 from fake_basecamp import FakeBasecamp
-from harness import LOG_LINE, Server, free_port, read_response, ServerTestCase
+from harness import BIN, LOG_LINE, Server, free_port, read_response, ServerTestCase
 
 NOT_FOUND = b"404 page not found\n"
+NO_KEY_LINE = "MCP_API_KEY is not set: /mcp admits every caller on this machine"
 DURATION = r"0s|[1-9]\d{0,2}ms|(?:\d+h)?(?:\d+m)?\d+(?:\.\d{0,2}[1-9])?s"
 
 
@@ -23,11 +25,11 @@ def redirect_uri_of(location):
 
 class ConfigurationTest(unittest.TestCase):
     def test_public_url_and_redirect_defaults(self):
-        cases = [  # name, env, health line, redirect URI
-            ("defaults", {}, "Health: http://127.0.0.1:3100/health",
-             "http://127.0.0.1:3100/oauth/callback"),
+        cases = [  # name, env, health line, redirect URI ({port}: the port listened on)
+            ("defaults", {}, "Health: http://127.0.0.1:{port}/health",
+             "http://127.0.0.1:{port}/oauth/callback"),
             ("empty PUBLIC_URL counts as unset", {"PUBLIC_URL": ""},
-             "Health: http://127.0.0.1:3100/health", "http://127.0.0.1:3100/oauth/callback"),
+             "Health: http://127.0.0.1:{port}/health", "http://127.0.0.1:{port}/oauth/callback"),
             ("two trailing slashes go", {"PUBLIC_URL": "https://mcp.example.test:8443//"},
              "Health: https://mcp.example.test:8443/health",
              "https://mcp.example.test:8443/oauth/callback"),
@@ -38,6 +40,8 @@ class ConfigurationTest(unittest.TestCase):
              {"PUBLIC_URL": "http://h.test/", "BASECAMP_REDIRECT_URI": "http://cb.test/back/"},
              "Health: http://h.test/health", "http://cb.test/back/"),
             ("empty redirect counts as unset", {"BASECAMP_REDIRECT_URI": ""},
+             "Health: http://127.0.0.1:{port}/health", "http://127.0.0.1:{port}/oauth/callback"),
+            ("an explicit PUBLIC_URL keeps its own port", {"PUBLIC_URL": "http://127.0.0.1:3100"},
              "Health: http://127.0.0.1:3100/health", "http://127.0.0.1:3100/oauth/callback"),
         ]
         for name, env, health_line, redirect in cases:
@@ -45,20 +49,21 @@ class ConfigurationTest(unittest.TestCase):
                 env = {"BASECAMP_CLIENT_ID": "cid", "BASECAMP_CLIENT_SECRET": "cs", **env}
                 with Server(env=env) as srv:
                     msgs = srv.log_messages()
-                    self.assertEqual(msgs[:2], [
-                        f"Quillmere read-only MCP listening on 127.0.0.1:{srv.port}", health_line])
+                    self.assertEqual(msgs[:2], [f"Quillmere read-only MCP listening on 127.0.0.1:{srv.port}",
+                                                health_line.format(port=srv.port)])
                     # A browser that comes by the redirect URI's host (else it is sent there first).
-                    host = urllib.parse.urlsplit(redirect).netloc or f"127.0.0.1:{srv.port}"
+                    host = urllib.parse.urlsplit(redirect.format(port=srv.port)).netloc or f"127.0.0.1:{srv.port}"
                     reply = srv.request("GET", "/oauth/start", headers={"Host": host})
                     self.assertEqual(reply.status, 302)
-                    self.assertEqual(redirect_uri_of(reply.header("Location")), redirect)
+                    self.assertEqual(redirect_uri_of(reply.header("Location")), redirect.format(port=srv.port))
 
-    def test_port_set_public_url_unset_still_names_3100(self):
-        with Server(env={"BASECAMP_CLIENT_ID": "cid", "BASECAMP_CLIENT_SECRET": "cs"}) as srv:
-            self.assertNotEqual(srv.port, 3100)
-            self.assertEqual(srv.log_messages()[1], "Health: http://127.0.0.1:3100/health")
-            location = srv.request("GET", "/oauth/start").header("Location")
-            self.assertIn("redirect_uri=http%3A%2F%2F127.0.0.1%3A3100%2Foauth%2Fcallback&", location)
+    def test_the_default_public_url_follows_port(self):
+        for port in (free_port(), free_port()):
+            with self.subTest(port=port), Server(port=port, env={"BASECAMP_CLIENT_ID": "cid",
+                                                                  "BASECAMP_CLIENT_SECRET": "cs"}) as srv:
+                self.assertEqual(srv.log_messages()[1], f"Health: http://127.0.0.1:{port}/health")
+                location = srv.request("GET", "/oauth/start").header("Location")
+                self.assertIn(f"redirect_uri=http%3A%2F%2F127.0.0.1%3A{port}%2Foauth%2Fcallback&", location)
 
     def test_start_up_lines_are_timestamped_local_time(self):
         with Server() as srv:
@@ -126,7 +131,7 @@ class RoutingTest(ServerTestCase):
             with self.subTest(target=target):
                 get = self.srv.request("GET", target)
                 with self.srv.raw_socket() as s:
-                    s.sendall(f"HEAD {target} HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n".encode())
+                    s.sendall(f"HEAD {target} HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n".encode())
                     raw = b""
                     while True:
                         data = s.recv(65536)
@@ -145,7 +150,7 @@ class RoutingTest(ServerTestCase):
     def test_expect_100_continue_is_answered_before_the_body(self):
         body = b'{"jsonrpc":"2.0","id":"e","method":"ping"}'
         with self.srv.raw_socket(timeout=5) as s:
-            s.sendall(b"POST /mcp HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+            s.sendall(b"POST /mcp HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
                       b"Expect: 100-continue\r\nContent-Length: %d\r\n\r\n" % len(body))
             start = time.monotonic()
             interim = b""
@@ -267,9 +272,12 @@ class ListenFailureTest(unittest.TestCase):
         self.assertEqual(srv.wait_exit(timeout=5), 1)
         msgs = srv.log_messages()
         self.assertEqual(msgs[0], f"Quillmere read-only MCP listening on 127.0.0.1:{port_text}")
-        self.assertEqual(msgs[1], "Health: http://127.0.0.1:3100/health")
-        self.assertIn("Connect Basecamp: open http://127.0.0.1:3100/oauth/start", msgs[2:-1])
-        self.assertIn(port_text, msgs[-1], "the fatal line comes last")
+        self.assertEqual(msgs[1], f"Health: http://127.0.0.1:{port_text}/health")
+        # Then what the start-up says about the settings, and the fatal line last.
+        self.assertIn(f"Connect Basecamp: open http://127.0.0.1:{port_text}/oauth/start", msgs[2:-1])
+        self.assertIn(NO_KEY_LINE, msgs[2:-1])
+        self.assertTrue(msgs[-1].startswith(f"listen tcp 127.0.0.1:{port_text}: "), msgs)
+        self.assertLessEqual(len(msgs), 6, msgs)
         for line in srv.log_lines():
             self.assertRegex(line, r"^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d ")
 
@@ -286,6 +294,25 @@ class ListenFailureTest(unittest.TestCase):
         srv = Server(env={"PORT": "abc"}).spawn()
         self.addCleanup(srv.stop)
         self.check_fatal(srv, "abc")
+
+
+class BrokenLogPipeTest(unittest.TestCase):
+    def test_the_server_outlives_the_reader_of_its_log(self):
+        srv = Server()
+        self.addCleanup(srv.stop)
+        srv.proc = subprocess.Popen([BIN], env=srv.env, cwd=srv.workdir, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.assertIn(b"listening on", srv.proc.stderr.readline())
+        srv.proc.stderr.close()  # the reader goes: every later log line meets a broken pipe
+        for _ in range(5):
+            try:
+                status = srv.request("GET", "/health", timeout=2).status
+            except OSError:  # still starting
+                time.sleep(0.1)
+                continue
+            self.assertEqual(status, 200)
+        self.assertEqual(srv.request("GET", "/health").status, 200)
+        self.assertIsNone(srv.proc.poll(), "the server ended")
 
 
 if __name__ == "__main__":

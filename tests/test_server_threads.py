@@ -1,14 +1,17 @@
-"""What holds a thread, through the real binary: kept-alive connections that wait for their next
-request hold none; a tool call waiting on Basecamp holds up no other connection, and the tool
-calls of different requests wait on Basecamp side by side."""
+"""What holds a thread or a descriptor, through the real binary: kept-alive connections that wait
+for their next request hold no thread, and give way when descriptors run out; a tool call waiting
+on Basecamp holds up no other connection, the tool calls of different requests wait on Basecamp
+side by side, and a call that runs too long is cut at its deadline with an error."""
 
 import json
+import resource
 import socket
 import time
 import unittest
 
-from harness import ServerTestCase, read_head
-from report_fixtures import ACCOUNT, ReportCase
+from fake_basecamp import FakeBasecamp
+from harness import Server, ServerTestCase, read_head
+from report_fixtures import ACCOUNT, ReportCase, project_entry, start_server
 
 PROJECTS = f"/{ACCOUNT}/projects.json"
 CALL = json.dumps({"jsonrpc": "2.0", "id": 1, "method": "tools/call",
@@ -75,6 +78,78 @@ class WaitingToolCallTest(ReportCase):
             for s in calls:
                 s.close()
         self.assertTrue(stall.client_gone.wait(10))
+
+
+class DescriptorLimitTest(unittest.TestCase):
+    LIMIT = 64
+    CONNECTIONS = 100  # more than the server has descriptors for
+
+    def test_the_soft_limit_is_raised_to_the_hard_one(self):
+        hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+        if hard <= self.LIMIT:
+            self.skipTest(f"the hard limit of open files is {hard}")
+        srv = Server(prefix=["sh", "-c", f'ulimit -Sn {self.LIMIT} && exec "$0"']).start()
+        self.addCleanup(srv.stop)
+        self.assertIn(f"Open files: limit raised from {self.LIMIT} to {hard}", srv.log_messages())
+        with open(f"/proc/{srv.proc.pid}/limits") as f:
+            line = next(l for l in f if l.startswith("Max open files"))
+        self.assertEqual(line.split()[3:5], [str(hard), str(hard)])
+
+    def test_idle_connections_make_room_for_a_new_request(self):
+        # The hard limit too: the server raises its soft limit as far as the hard one allows.
+        srv = Server(prefix=["sh", "-c", f'ulimit -n {self.LIMIT} && exec "$0"']).start()
+        self.addCleanup(srv.stop)
+        sockets = []
+        try:
+            for n in range(self.CONNECTIONS):
+                s = srv.raw_socket(timeout=10)
+                sockets.append(s)
+                s.sendall(HEALTH)
+                status_line, headers = read_head(s)
+                s.recv(int(headers["content-length"]), socket.MSG_WAITALL)
+                self.assertEqual(status_line, "HTTP/1.1 200 OK", f"connection {n}")
+            # Every one of them stays open on this side, idle after its answer.
+            self.assertEqual(srv.request("GET", "/health").status, 200)
+        finally:
+            for s in sockets:
+                s.close()
+        self.assertRegex(srv.log_text(), r"Accept error: .*; closing \d+ idle connections")
+
+
+class DeadlineTest(unittest.TestCase):
+    def server(self, **env):
+        fb = FakeBasecamp().start()
+        self.addCleanup(fb.stop)
+        fb.set_pages(PROJECTS, [[project_entry(1, "One")]])
+        srv = start_server(fb, TOOL_CALL_TIMEOUT="3s", **env)
+        self.addCleanup(srv.stop)
+        return fb, srv
+
+    def test_a_call_still_waiting_on_basecamp_answers_at_the_deadline(self):
+        fb, srv = self.server()
+        stall = fb.fault(PROJECTS, stall=60)
+        self.assertEqual(srv.call_tool("basecamp_list_projects"),
+                         ("Error: Basecamp did not answer within 3s; try a smaller request", True))
+        self.assertTrue(stall.client_gone.wait(10), "the request to Basecamp was not cancelled")
+        fb.clear_faults()
+        text, is_error = srv.call_tool("basecamp_list_projects")
+        self.assertFalse(is_error, text)
+
+    def test_a_call_waiting_for_its_turn_answers_at_the_deadline(self):
+        fb, srv = self.server(BASECAMP_RATE_LIMIT="1/1m")
+        self.assertFalse(srv.call_tool("basecamp_list_projects")[1])
+        self.assertEqual(srv.call_tool("basecamp_list_projects"),
+                         ("Error: Basecamp did not answer within 3s; try a smaller request", True))
+        self.assertEqual(len(fb.requests_to(PROJECTS)), 1)
+
+    def test_a_bad_setting_stops_the_server_with_a_clear_message(self):
+        for value in ("fifty", "0s", "55", "111s"):
+            with self.subTest(value=value):
+                srv = Server(env={"TOOL_CALL_TIMEOUT": value}).spawn()
+                self.addCleanup(srv.stop)
+                self.assertEqual(srv.wait_exit(), 1)
+                self.assertIn(f'TOOL_CALL_TIMEOUT: expected a duration up to 1m50s such as 55s or 1500ms; got "{value}"',
+                              srv.log_text())
 
 
 if __name__ == "__main__":

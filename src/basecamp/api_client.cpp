@@ -66,10 +66,11 @@ Status checkOrigin(const App& app, const std::string& url) {
   return requestError(url, "outside the Basecamp API " + app.cfg.APIOrigin);
 }
 
-// Waits for the moment the rate limit allows the next request. False when the caller left first.
+// Waits until the rate limit lets the request go, which counts it as sent. False when the caller
+// left first: nothing is counted then.
 bool waitForTurn(App& app, const Context& context) {
   if (app.pacer == nullptr) return !context.cancelled();
-  return sleepUntil(context, app.pacer->reserve(std::chrono::steady_clock::now()));
+  return app.pacer->acquire(context);
 }
 
 // Sends the request once, reading the answer's body with state made afresh for this attempt.

@@ -2,6 +2,7 @@
 // The one application object, shared by reference by every request thread. It lives here, in the
 // lowest subsystem that needs it, so that connection/, basecamp/, reports/ and mcp/ can all use it.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,8 @@ struct Config {
   std::string AuthOrigin;
   // Requests per window allowed to the API, e.g. "50/10s"; "0" for no pacing.
   std::string RateLimit;
+  // How long a tool call may run, e.g. "55s" (parsed into App::toolCallTimeout).
+  std::string ToolCallTimeout;
 };
 
 struct App {
@@ -45,6 +48,9 @@ struct App {
   std::shared_ptr<HttpClient> http;
   // Keeps requests to the API within Basecamp's rate limit; none: requests go at once.
   std::shared_ptr<RequestPacer> pacer;
+  // How long a tool call may run, counted from its request's arrival; then it is cut short with an
+  // error, before the clients' own time-out (60 s for the common ones) gives up on it.
+  std::chrono::milliseconds toolCallTimeout{std::chrono::seconds(55)};
   const Clock* clock = &Clock::system();
 
   // Lets one token-file save finish before the next begins, so that overlapping saves cannot

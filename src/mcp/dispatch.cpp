@@ -1,6 +1,7 @@
 #include "mcp/dispatch.h"
 
 #include "mcp/tool_table.h"
+#include "platform/duration.h"
 #include "platform/json_write.h"
 #include "platform/quote.h"
 
@@ -27,6 +28,12 @@ struct ToolCallMessage {
   }
 };
 
+// A call cut at its deadline: whatever stopped it (a cancelled request, most often), the reason
+// the client needs is the time.
+Error timedOut(std::chrono::milliseconds timeout) {
+  return makeError("Basecamp did not answer within " + formatDuration(timeout) + "; try a smaller request");
+}
+
 }  // namespace
 
 Result<ToolCallParams> decodeToolCallParams(const RPCRequest& request, std::string_view message) {
@@ -44,8 +51,12 @@ Result<std::string> callTool(App& app, const Context& context, const std::string
   return makeError("unknown tool " + quote(name));
 }
 
-std::string toolResult(App& app, const Context& context, const ToolCallParams& params) {
-  auto text = callTool(app, context, params.Name, params.Arguments);
+std::string toolResult(App& app, const Context& context, const ToolCallParams& params,
+                       std::chrono::steady_clock::time_point started) {
+  if (started == std::chrono::steady_clock::time_point{}) started = std::chrono::steady_clock::now();
+  DeadlineContext bounded(context, started + app.toolCallTimeout);
+  auto text = callTool(app, bounded, params.Name, params.Arguments);
+  if (!text && bounded.expired()) text = timedOut(app.toolCallTimeout);
   ToolResult result;
   if (text) {
     result.Content.push_back({"text", std::move(text.value())});

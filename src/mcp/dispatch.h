@@ -4,6 +4,7 @@
 
 #include <boost/json/object.hpp>
 
+#include <chrono>
 #include <string>
 
 #include "connection/app.h"
@@ -41,5 +42,8 @@ Result<ToolCallParams> decodeToolCallParams(const RPCRequest& request, std::stri
 Result<std::string> callTool(App& app, const Context& context, const std::string& name,
                              const boost::json::object& arguments);
 
-// The encoded tool result ({"content":[...],"isError":...}) for a call.
-std::string toolResult(App& app, const Context& context, const ToolCallParams& params);
+// The encoded tool result ({"content":[...],"isError":...}) for a call whose request arrived at
+// `started` (unset: now). A call still running app.toolCallTimeout after that is cut short: what it
+// has in flight is cancelled, and its result is an error saying so, sent while clients still wait.
+std::string toolResult(App& app, const Context& context, const ToolCallParams& params,
+                       std::chrono::steady_clock::time_point started = {});

@@ -100,7 +100,7 @@ void answer(App& app, Response& response, const Request& request, const RPCReque
   if (method == "tools/call") {
     auto params = decodeToolCallParams(rpc, body);
     if (!params) return writeRPCError(response, id, kInvalidParams, "invalid params", params.error().text);
-    return writeResult(response, id, toolResult(app, *request.context, params.value()));
+    return writeResult(response, id, toolResult(app, *request.context, params.value(), request.started));
   }
   writeRPCError(response, id, kMethodNotFound, "method not found", method);
 }

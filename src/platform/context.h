@@ -3,6 +3,7 @@
 // the inbound client goes away, the context reports itself cancelled and outbound work stops.
 
 #include <atomic>
+#include <chrono>
 
 class Context {
  public:
@@ -40,4 +41,19 @@ class ManualContext : public Context {
 
  private:
   std::atomic<bool> cancelled_{false};
+};
+
+// A context that also ends at a deadline: cancelled once its parent is, or once the deadline has
+// passed. `parent` must outlive it.
+class DeadlineContext : public Context {
+ public:
+  DeadlineContext(const Context& parent, std::chrono::steady_clock::time_point deadline)
+      : parent_(parent), deadline_(deadline) {}
+  bool cancelled() const override { return expired() || parent_.cancelled(); }
+  // True once the deadline has passed, whatever the parent says.
+  bool expired() const { return std::chrono::steady_clock::now() >= deadline_; }
+
+ private:
+  const Context& parent_;
+  std::chrono::steady_clock::time_point deadline_;
 };

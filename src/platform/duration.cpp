@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
+
 std::chrono::milliseconds roundToMilliseconds(std::chrono::nanoseconds elapsed) {
   return std::chrono::milliseconds((elapsed.count() + 500'000) / 1'000'000);
 }
@@ -28,4 +30,21 @@ std::string formatDuration(std::chrono::milliseconds elapsed) {
     out += '.' + fraction;
   }
   return out + 's';
+}
+
+std::optional<std::chrono::milliseconds> parseDuration(std::string_view text) {
+  struct Unit {
+    std::string_view suffix;
+    long long milliseconds;
+  };
+  for (Unit unit : {Unit{"ms", 1}, Unit{"s", 1000}, Unit{"m", 60'000}}) {
+    if (text.size() <= unit.suffix.size() || !text.ends_with(unit.suffix)) continue;
+    std::string_view digits = text.substr(0, text.size() - unit.suffix.size());
+    long long count = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    if (count <= 0 || count > 86'400'000 / unit.milliseconds) return std::nullopt;
+    return std::chrono::milliseconds(count * unit.milliseconds);
+  }
+  return std::nullopt;
 }

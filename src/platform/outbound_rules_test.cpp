@@ -7,9 +7,6 @@
 
 namespace {
 
-using std::chrono::milliseconds;
-using std::chrono::seconds;
-
 TEST(UrlOrigin, CanonicalSchemeHostAndPort) {
   const UrlOrigin api{"https", "3.basecampapi.com", 443};
   struct Case {
@@ -58,35 +55,6 @@ TEST(RateLimit, Parsing) {
   for (const char* text : {"", "50", "50/", "/10s", "50/10", "50/0s", "-1/10s", "0/10s", "50/10h", "5x/1s", "50/ 10s"}) {
     EXPECT_FALSE(parseRateLimit(text).ok()) << text;
   }
-}
-
-TEST(RequestPacer, NoMoreThanTheLimitInAnyWindow) {
-  RequestPacer pacer(RateLimit{3, seconds(10)});
-  RequestPacer::TimePoint t0{};
-  EXPECT_EQ(pacer.reserve(t0), t0);
-  EXPECT_EQ(pacer.reserve(t0 + seconds(1)), t0 + seconds(1));
-  EXPECT_EQ(pacer.reserve(t0 + seconds(2)), t0 + seconds(2));
-  // The fourth waits until the first has left the window (and a little more, for the journey
-  // there), the fifth until the second has.
-  const milliseconds slack(250);
-  EXPECT_EQ(pacer.reserve(t0 + seconds(3)), t0 + seconds(10) + slack);
-  EXPECT_EQ(pacer.reserve(t0 + seconds(3)), t0 + seconds(11) + slack);
-  // Long after, requests go at once again.
-  EXPECT_EQ(pacer.reserve(t0 + seconds(60)), t0 + seconds(60));
-}
-
-TEST(RequestPacer, OffMeansAtOnce) {
-  RequestPacer pacer(RateLimit{});
-  RequestPacer::TimePoint t0{};
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(pacer.reserve(t0), t0);
-}
-
-TEST(SleepUntil, EndsWhenTheContextIsCancelled) {
-  ManualContext context;
-  context.cancel();
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(sleepUntil(context, start + seconds(30)));
-  EXPECT_TRUE(sleepUntil(Context::background(), start));
 }
 
 TEST(HttpDate, ThreeForms) {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <thread>
 
+#include "platform/duration.h"
+
 namespace {
 
 // The server counts requests as they arrive, and one request may take longer to get there than
@@ -14,27 +16,6 @@ constexpr std::chrono::milliseconds kArrivalSlack{250};
 // How often a waiting request asks its context whether its client is still there.
 constexpr std::chrono::milliseconds kCancelPoll{50};
 
-template <class Int>
-bool parseWhole(std::string_view digits, Int& out) {
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
-  return ec == std::errc() && end == digits.data() + digits.size() && !digits.empty();
-}
-
-std::optional<std::chrono::milliseconds> parseWindow(std::string_view text) {
-  struct Unit {
-    std::string_view suffix;
-    long long milliseconds;
-  };
-  for (Unit unit : {Unit{"ms", 1}, Unit{"s", 1000}, Unit{"m", 60'000}}) {
-    if (text.size() <= unit.suffix.size() || !text.ends_with(unit.suffix)) continue;
-    long long count = 0;
-    if (!parseWhole(text.substr(0, text.size() - unit.suffix.size()), count)) return std::nullopt;
-    if (count <= 0 || count > 86'400'000 / unit.milliseconds) return std::nullopt;
-    return std::chrono::milliseconds(count * unit.milliseconds);
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 Result<RateLimit> parseRateLimit(std::string_view text) {
@@ -43,25 +24,60 @@ Result<RateLimit> parseRateLimit(std::string_view text) {
                             std::string(text) + "\"");
   std::size_t slash = text.find('/');
   if (slash == std::string_view::npos) return invalid;
+  std::string_view count = text.substr(0, slash);
   int requests = 0;
-  if (!parseWhole(text.substr(0, slash), requests) || requests <= 0) return invalid;
-  std::optional<std::chrono::milliseconds> window = parseWindow(text.substr(slash + 1));
+  auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), requests);
+  if (ec != std::errc() || end != count.data() + count.size() || requests <= 0) return invalid;
+  std::optional<std::chrono::milliseconds> window = parseDuration(text.substr(slash + 1));
   if (!window) return invalid;
   return RateLimit{requests, *window};
 }
 
-RequestPacer::TimePoint RequestPacer::reserve(TimePoint now) {
-  if (limit_.requests <= 0) return now;
+SendWindow::TimePoint SendWindow::nextFree(TimePoint now) const {
+  if (limit_.requests <= 0 || sent_.size() < static_cast<std::size_t>(limit_.requests)) return now;
+  return std::max(now, sent_.front() + limit_.window + kArrivalSlack);
+}
+
+void SendWindow::count(TimePoint at) {
+  if (limit_.requests <= 0) return;
+  sent_.push_back(at);
+  if (sent_.size() > static_cast<std::size_t>(limit_.requests)) sent_.pop_front();
+}
+
+bool RequestPacer::acquire(const Context& context) {
+  if (unlimited_) return !context.cancelled();
   MutexLock hold(mu_);
-  TimePoint at = now;
-  if (reserved_.size() >= static_cast<std::size_t>(limit_.requests)) {
-    at = std::max(now, reserved_.front() + limit_.window + kArrivalSlack);
-    reserved_.pop_front();
+  std::uint64_t ticket = nextTicket_++;
+  line_.push_back(ticket);
+  for (;;) {
+    if (context.cancelled()) {
+      leave(ticket);
+      return false;
+    }
+    auto now = std::chrono::steady_clock::now();
+    TimePoint wakeAt = now + kCancelPoll;
+    if (tryTake(ticket, now, wakeAt)) return true;
+    turn_.wait_until(mu_, wakeAt);
   }
-  // Callers read the clock before taking the lock; keep the moments in order all the same.
-  if (!reserved_.empty()) at = std::max(at, reserved_.back());
-  reserved_.push_back(at);
-  return at;
+}
+
+bool RequestPacer::tryTake(std::uint64_t ticket, TimePoint now, TimePoint& wakeAt) {
+  if (line_.front() != ticket) return false;
+  TimePoint free = window_.nextFree(now);
+  if (free > now) {
+    wakeAt = std::min(wakeAt, free);
+    return false;
+  }
+  window_.count(now);
+  line_.pop_front();
+  turn_.notify_all();  // the next in line may go at once
+  return true;
+}
+
+void RequestPacer::leave(std::uint64_t ticket) {
+  bool wasFirst = line_.front() == ticket;
+  line_.erase(std::find(line_.begin(), line_.end(), ticket));
+  if (wasFirst) turn_.notify_all();
 }
 
 bool sleepUntil(const Context& context, std::chrono::steady_clock::time_point until) {

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/duration.h"
+
 namespace {
 
 std::string orDefault(const Environment& env, const char* name, std::string fallback) {
@@ -26,7 +28,8 @@ Environment processEnvironment() {
 Config readConfig(const Environment& env) {
   Config cfg;
   cfg.Port = orDefault(env, "PORT", "3100");
-  cfg.PublicURL = trimTrailingSlashes(orDefault(env, "PUBLIC_URL", "http://127.0.0.1:3100"));
+  // The default names the port actually listened on, and with it the default redirect URI.
+  cfg.PublicURL = trimTrailingSlashes(orDefault(env, "PUBLIC_URL", "http://127.0.0.1:" + cfg.Port));
   cfg.MCPKey = env("MCP_API_KEY");
   cfg.BasecampClientID = env("BASECAMP_CLIENT_ID");
   cfg.BasecampSecret = env("BASECAMP_CLIENT_SECRET");
@@ -37,5 +40,15 @@ Config readConfig(const Environment& env) {
   cfg.APIOrigin = orDefault(env, "BASECAMP_API_ORIGIN", "https://3.basecampapi.com");
   cfg.AuthOrigin = orDefault(env, "BASECAMP_AUTH_ORIGIN", "https://launchpad.37signals.com");
   cfg.RateLimit = orDefault(env, "BASECAMP_RATE_LIMIT", "50/10s");
+  cfg.ToolCallTimeout = orDefault(env, "TOOL_CALL_TIMEOUT", "55s");
   return cfg;
+}
+
+Result<std::chrono::milliseconds> parseToolCallTimeout(std::string_view text) {
+  auto timeout = parseDuration(text);
+  if (!timeout || *timeout > kLongestToolCall) {
+    return makeError("expected a duration up to " + formatDuration(kLongestToolCall) + " such as 55s or 1500ms; got \"" +
+                     std::string(text) + "\"");
+  }
+  return *timeout;
 }

@@ -11,9 +11,9 @@
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-void startConnection(tcp::socket socket, const ConnectionShared& shared) {
+void startConnection(tcp::socket socket, const ConnectionShared& shared, IdleConnections& idle) {
   auto loop = socket.get_executor();
-  auto session = std::make_shared<Session>(std::move(socket), shared);
+  auto session = std::make_shared<Session>(std::move(socket), shared, idle);
   // Started on its own loop, which may be another than the caller's.
   asio::post(loop, [session] { session->start(); });
 }
@@ -28,7 +28,8 @@ void serveConnection(int fd, const Service& service, const ServerTimeouts& timeo
     ::close(fd);
     return;
   }
-  startConnection(std::move(socket), shared);
+  IdleConnections idle;
+  startConnection(std::move(socket), shared, idle);
   try {
     loop.run();
   } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "server/http_server.h"
+#include "server/idle_connections.h"
 #include "server/inflight.h"
 #include "server/worker_pool.h"
 
@@ -17,8 +18,9 @@ struct ConnectionShared {
   WorkerPool* workers;  // for handlers that block; nullptr runs them on the loop
 };
 
-// Starts serving `socket` on its own executor. The connection owns itself until it ends.
-void startConnection(boost::asio::ip::tcp::socket socket, const ConnectionShared& shared);
+// Starts serving `socket` on its own executor, whose loop keeps `idle`. The connection owns itself
+// until it ends.
+void startConnection(boost::asio::ip::tcp::socket socket, const ConnectionShared& shared, IdleConnections& idle);
 
 // Serves the connected socket `fd` on the calling thread until the connection ends, then closes
 // it: for tests and fuzz targets that drive one connection (a socket pair will do). Every handler

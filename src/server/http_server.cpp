@@ -2,6 +2,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/steady_timer.hpp>
 
@@ -23,6 +24,7 @@
 #include "platform/log.h"
 #include "platform/mutex.h"
 #include "server/http_connection.h"
+#include "server/idle_connections.h"
 #include "server/inflight.h"
 #include "server/worker_pool.h"
 
@@ -32,6 +34,12 @@ using error_code = boost::system::error_code;
 
 namespace {
 
+// The first pause before accepting again after a failed accept.
+constexpr std::chrono::milliseconds kFirstRetry{5};
+// How many idle connections a failed accept closes, over all loops: room for a few new ones, and
+// for what their calls open, without ending every kept-alive connection at once.
+constexpr int kIdleClosedAtOnce = 8;
+
 // One event loop per I/O thread, each run by its thread alone; connections go to them in turn.
 class Loops {
  public:
@@ -40,11 +48,28 @@ class Loops {
     for (unsigned i = 0; i < count; ++i) {
       contexts_.push_back(std::make_unique<asio::io_context>(1));
       guards_.push_back(asio::make_work_guard(*contexts_.back()));
+      idle_.push_back(std::make_unique<IdleConnections>());
     }
   }
   asio::io_context& first() { return *contexts_.front(); }
-  // Called by the first loop alone.
-  asio::io_context& next() { return *contexts_[next_++ % contexts_.size()]; }
+  // The loop for the next connection, in turn, and its idle list. Called by the first loop alone.
+  std::size_t next() { return next_++ % contexts_.size(); }
+  asio::io_context& context(std::size_t loop) { return *contexts_[loop]; }
+  IdleConnections& idle(std::size_t loop) { return *idle_[loop]; }
+
+  // How many connections wait for their next request, over all loops.
+  int idleCount() const {
+    int count = 0;
+    for (const auto& idle : idle_) count += idle->size();
+    return count;
+  }
+  // Has each loop close its share of `count` connections that have waited longest.
+  void closeIdle(int count) {
+    int share = std::max<int>(1, count / static_cast<int>(contexts_.size()));
+    for (std::size_t loop = 0; loop < contexts_.size(); ++loop) {
+      asio::post(*contexts_[loop], [idle = idle_[loop].get(), share] { idle->closeOldest(share); });
+    }
+  }
 
   Status start() {
     try {
@@ -84,6 +109,7 @@ class Loops {
 
   std::vector<std::unique_ptr<asio::io_context>> contexts_;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards_;
+  std::vector<std::unique_ptr<IdleConnections>> idle_;  // one per loop, touched on that loop
   std::vector<std::thread> threads_;
   std::size_t next_ = 0;
 };
@@ -92,8 +118,11 @@ class Loops {
 // the order of need, so that the loops (and with them the connections) go first.
 class Server {
  public:
-  Server(const Service& service, const ServerTimeouts& timeouts)
-      : shared_{service, timeouts, inflight_, &workers_}, acceptor_(loops_.first()), stopWatch_(loops_.first()),
+  Server(const Service& service, const ServerTimeouts& timeouts, WorkerPool::Limits workers)
+      : workers_(workers),
+        shared_{service, timeouts, inflight_, &workers_},
+        acceptor_(loops_.first()),
+        stopWatch_(loops_.first()),
         retry_(loops_.first()) {}
   ~Server() { loops_.stop(); }
 
@@ -106,7 +135,8 @@ class Server {
 
  private:
   void accept();
-  void onAccept(error_code ec, tcp::socket socket);
+  void onAccept(error_code ec, tcp::socket socket, std::size_t loop);
+  void retryAccept(int code);
   void finish(Status outcome) EXCLUDES(mu_);
   bool finished() EXCLUDES(mu_);
 
@@ -117,7 +147,7 @@ class Server {
   tcp::acceptor acceptor_;
   asio::posix::stream_descriptor stopWatch_;
   asio::steady_timer retry_;
-  std::chrono::milliseconds retryDelay_{5};
+  std::chrono::milliseconds retryDelay_{kFirstRetry};
   Mutex mu_;
   std::condition_variable_any done_;
   std::optional<Status> outcome_ GUARDED_BY(mu_);
@@ -143,29 +173,45 @@ Status Server::start(int listener, int stopFd) {
 }
 
 void Server::accept() {
-  acceptor_.async_accept(loops_.next(), [this](error_code ec, tcp::socket socket) { onAccept(ec, std::move(socket)); });
+  std::size_t loop = loops_.next();
+  acceptor_.async_accept(loops_.context(loop), [this, loop](error_code ec, tcp::socket socket) {
+    onAccept(ec, std::move(socket), loop);
+  });
 }
 
-void Server::onAccept(error_code ec, tcp::socket socket) {
+void Server::onAccept(error_code ec, tcp::socket socket, std::size_t loop) {
   if (!ec) {
-    retryDelay_ = std::chrono::milliseconds(5);
+    retryDelay_ = kFirstRetry;
     socket.set_option(tcp::no_delay(true), ec);
-    startConnection(std::move(socket), shared_);
+    startConnection(std::move(socket), shared_, loops_.idle(loop));
     return accept();
   }
   if (finished()) return;  // the listener was shut down for the stop
   int code = ec.category() == boost::system::system_category() ? ec.value() : 0;
-  if (code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM) {
-    // Running out of descriptors passes; wait a little longer each time.
-    logf("http: Accept error: {}; retrying in {}ms", ec.message(), retryDelay_.count());
-    retry_.expires_after(retryDelay_);
-    retry_.async_wait([this](error_code ec) {
-      if (!ec) accept();
-    });
-    retryDelay_ = std::min(retryDelay_ * 2, std::chrono::milliseconds(1000));
-    return;
-  }
+  if (code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM) return retryAccept(code);
   finish(makeError("accept: " + ec.message()));
+}
+
+// Out of descriptors, connections that wait for their next request make room for the one that
+// waits to be accepted; with none to close, or out of memory, waiting a little longer each time
+// lets it pass. Either way the accept is tried again after a pause, never in a busy loop.
+// The error's text comes from strerror, not from the error_code: that is a virtual call, which the
+// undefined-behaviour sanitizer checks through a pipe, and no pipe opens without descriptors.
+void Server::retryAccept(int code) {
+  int idle = code == EMFILE || code == ENFILE ? loops_.idleCount() : 0;
+  if (idle > 0) {
+    int closing = std::min(idle, kIdleClosedAtOnce);
+    logf("http: Accept error: {}; closing {} idle connections", std::strerror(code), closing);
+    loops_.closeIdle(closing);
+    retryDelay_ = kFirstRetry;
+  } else {
+    logf("http: Accept error: {}; retrying in {}ms", std::strerror(code), retryDelay_.count());
+  }
+  retry_.expires_after(retryDelay_);
+  retry_.async_wait([this](error_code ec) {
+    if (!ec) accept();
+  });
+  if (idle == 0) retryDelay_ = std::min(retryDelay_ * 2, std::chrono::milliseconds(1000));
 }
 
 void Server::finish(Status outcome) {
@@ -220,8 +266,9 @@ Result<int> listenLoopback(const std::string& port) {
   return fd;
 }
 
-Status serve(int listener, const Service& service, const ServerTimeouts& timeouts, int stopFd) {
-  auto server = std::make_unique<Server>(service, timeouts);
+Status serve(int listener, const Service& service, const ServerTimeouts& timeouts, int stopFd,
+             WorkerPool::Limits workers) {
+  auto server = std::make_unique<Server>(service, timeouts, workers);
   Status started = server->start(listener, stopFd);
   Status outcome = started ? server->wait() : started;
   int left = outcome ? stopServing(listener, server->inflight(), timeouts.stop)

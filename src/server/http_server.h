@@ -9,6 +9,7 @@
 
 #include "platform/result.h"
 #include "platform/http_message.h"
+#include "server/worker_pool.h"
 
 struct ServerTimeouts {
   std::chrono::milliseconds header{std::chrono::seconds(10)};   // reading the request header
@@ -37,4 +38,7 @@ Result<int> listenLoopback(const std::string& port);
 // down, new connections are refused), lets the requests in flight finish for up to
 // `timeouts.stop` and returns success. Connections still open at that point are left to the
 // caller's exit. `listener` stays open; `service` must outlive the process's serving.
-Status serve(int listener, const Service& service, const ServerTimeouts& timeouts = {}, int stopFd = -1);
+// Handlers that block run on a pool of worker threads bounded by `workers`; a request that finds
+// no room there is answered 503 at once.
+Status serve(int listener, const Service& service, const ServerTimeouts& timeouts = {}, int stopFd = -1,
+             WorkerPool::Limits workers = WorkerPool::kDefaultLimits);

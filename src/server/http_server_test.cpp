@@ -29,7 +29,7 @@ class ServerTest : public ::testing::Test {
     ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length);
     port_ = ntohs(addr.sin_port);
     ServerTimeouts timeouts{300ms, 600ms, 2s, 300ms};
-    thread_ = std::thread([this, timeouts] { (void)serve(listener_, service_, timeouts); });
+    thread_ = std::thread([this, timeouts] { (void)serve(listener_, service_, timeouts, -1, workers_); });
   }
   void TearDown() override {
     release();
@@ -82,6 +82,7 @@ class ServerTest : public ::testing::Test {
   // The body of "/unread" is not read; "/slow" blocks until released.
   Service service_{handler_, RequestPolicy{[](const Request& r) { return r.path != "/unread"; },
                                            [](const Request& r) { return r.path == "/slow"; }}};
+  WorkerPool::Limits workers_ = WorkerPool::kDefaultLimits;
   std::mutex mu_;
   std::condition_variable changed_;
   bool released_ = false;
@@ -166,6 +167,39 @@ TEST_F(ServerTest, ABlockingHandlerHoldsUpNoOtherConnection) {
     ::close(fd);
   }
   ::close(fast);
+}
+
+// One worker thread and room for one call to wait for it.
+class SmallPoolTest : public ServerTest {
+ protected:
+  SmallPoolTest() { workers_ = WorkerPool::Limits{1, 1}; }
+};
+
+TEST_F(SmallPoolTest, ACallBeyondThePoolAndItsQueueIsAnsweredAtOnce) {
+  std::vector<int> calls;
+  for (int i = 0; i < 3; ++i) {
+    calls.push_back(connectClient());
+    sendText(calls.back(), "GET /slow HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+  }
+  // While the first call holds the thread and the second waits for it, the third (whichever of
+  // them the server took last) is answered without waiting for either.
+  std::vector<pollfd> waiting;
+  for (int fd : calls) waiting.push_back(pollfd{fd, POLLIN, 0});
+  ASSERT_EQ(::poll(waiting.data(), waiting.size(), 5000), 1);
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (waiting[i].revents == 0) continue;
+    std::string refused = readUntilClosed(calls[i]);
+    EXPECT_EQ(refused.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u) << refused;
+    EXPECT_NE(refused.find("\r\nRetry-After: 1\r\n"), std::string::npos) << refused;
+    EXPECT_TRUE(refused.ends_with("{\"error\":\"busy: too many calls in progress; try again shortly\"}\n")) << refused;
+  }
+  release();
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (waiting[i].revents == 0) {
+      EXPECT_NE(readUntilClosed(calls[i]).find("GET /slow ? 0"), std::string::npos);
+    }
+    ::close(calls[i]);
+  }
 }
 
 TEST_F(ServerTest, AnUnreadBodyIsDroppedAndTheConnectionKept) {

@@ -4,6 +4,7 @@
 #include <boost/beast/http/error.hpp>
 
 #include "platform/log.h"
+#include "server/request_log.h"
 
 namespace asio = boost::asio;
 namespace http = boost::beast::http;
@@ -25,11 +26,12 @@ constexpr std::string_view k431 = "431 Request Header Fields Too Large";
 
 }  // namespace
 
-Session::Session(asio::ip::tcp::socket socket, const ConnectionShared& shared)
+Session::Session(asio::ip::tcp::socket socket, const ConnectionShared& shared, IdleConnections& idle)
     : socket_(std::move(socket)),
       timer_(socket_.get_executor()),
       context_(socket_.native_handle()),
       shared_(shared),
+      idle_(idle),
       buffer_(kMaxHeaderBytes) {}
 
 void Session::start() {
@@ -44,13 +46,25 @@ void Session::start() {
 void Session::awaitRequest() {
   if (buffer_.size() > 0) return onRequestBytes({});
   expireAt(Clock::now() + shared_.timeouts.idle);
+  idleEntry_ = idle_.add(weak_from_this());
   readMore(&Session::onRequestBytes);
 }
 
 void Session::onRequestBytes(ErrorCode ec) {
+  leaveIdle();
   if (ec || shared_.inflight.stopping()) return close();  // a stopping server takes no new request
   started_ = Clock::now();
   readHeader();
+}
+
+void Session::leaveIdle() {
+  if (idleEntry_) idle_.remove(*idleEntry_);
+  idleEntry_.reset();
+}
+
+void Session::closeIdle() {
+  idleEntry_.reset();  // the list has let go of it already
+  close();
 }
 
 void Session::readHeader() {
@@ -121,11 +135,23 @@ void Session::runHandler() {
     else close();
     return;
   }
-  shared_.workers->post([self = shared_from_this(), loop = socket_.get_executor()]() mutable {
+  bool posted = shared_.workers->post([self = shared_from_this(), loop = socket_.get_executor()]() mutable {
     bool handled = self->callHandler();
     // The session goes back to its loop whole: nothing of it stays behind on this thread.
     asio::post(loop, [self = std::move(self), handled] { handled ? self->discardRest() : self->close(); });
   });
+  if (!posted) answerBusy();
+}
+
+// No worker can take the request: it is answered at once rather than run here, where it would
+// hold up every connection of the loop.
+void Session::answerBusy() {
+  logf("http: {} {}: no worker free; answered 503", request_.method, escapeControls(request_.path));
+  response_.status = 503;
+  response_.setHeader("Content-Type", "application/json");
+  response_.setHeader("Retry-After", "1");
+  response_.body = R"({"error":"busy: too many calls in progress; try again shortly"})" "\n";
+  discardRest();
 }
 
 bool Session::callHandler() {
@@ -220,6 +246,7 @@ void Session::continueLinger(ErrorCode ec) {
 void Session::close() {
   if (closed_) return;
   closed_ = true;
+  leaveIdle();
   counted_.reset();
   timer_.cancel();
   ErrorCode ignored;

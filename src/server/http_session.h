@@ -16,14 +16,18 @@
 #include "platform/context.h"
 #include "server/http_connection.h"
 #include "server/http_wire.h"
+#include "server/idle_connections.h"
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
   using Clock = std::chrono::steady_clock;
   using ErrorCode = boost::system::error_code;
 
-  Session(boost::asio::ip::tcp::socket socket, const ConnectionShared& shared);
+  // `idle` is the list of its loop, which must outlive the session.
+  Session(boost::asio::ip::tcp::socket socket, const ConnectionShared& shared, IdleConnections& idle);
   void start();
+  // Ends a connection that waits for its next request, to free its descriptor. On its loop.
+  void closeIdle();
 
  private:
   // A step that goes on after an I/O operation, with its outcome.
@@ -32,6 +36,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // The steps of one request, in order (http_session.cpp).
   void awaitRequest();
   void onRequestBytes(ErrorCode ec);
+  void leaveIdle();
   void readHeader();
   void continueHeader(ErrorCode ec);
   void onHeader(ErrorCode ec);
@@ -39,6 +44,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void continueBody(ErrorCode ec);
   void runHandler();
   bool callHandler();
+  void answerBusy();
   void discardRest();
   void continueDiscard(ErrorCode ec);
   void answer(bool bodyEnded);
@@ -68,6 +74,8 @@ class Session : public std::enable_shared_from_this<Session> {
   boost::asio::steady_timer timer_;
   SocketContext context_;
   const ConnectionShared& shared_;
+  IdleConnections& idle_;
+  std::optional<IdleConnections::Entry> idleEntry_;  // while waiting for the next request
   boost::beast::flat_buffer buffer_;  // bounded: no line of a request may outgrow it
 
   // The request being served.

@@ -14,22 +14,30 @@
 #include "platform/request_pacer.h"
 #include "server/config.h"
 #include "server/health.h"
+#include "server/host_admission.h"
 #include "server/http_server.h"
+#include "server/process_setup.h"
 #include "server/request_log.h"
 #include "server/router.h"
 #include "server/stop_signal.h"
 
-int main() {
-  App app;
-  app.cfg = readConfig(processEnvironment());
-  app.http = makeCurlHttpClient();
+namespace {
+
+// The settings that are read into more than text; one that does not read stops the server.
+void applySettings(App& app) {
   auto rateLimit = parseRateLimit(app.cfg.RateLimit);
   if (!rateLimit) logFatal("BASECAMP_RATE_LIMIT: " + rateLimit.error().text);
   app.pacer = std::make_shared<RequestPacer>(rateLimit.value());
-  Status loaded = loadToken(app);  // a missing or broken token file leaves the server not connected
+  auto callTimeout = parseToolCallTimeout(app.cfg.ToolCallTimeout);
+  if (!callTimeout) logFatal("TOOL_CALL_TIMEOUT: " + callTimeout.error().text);
+  app.toolCallTimeout = callTimeout.value();
+}
 
-  Router router;
-  router.handle("/health", [&app](Response& w, const Request& r) { health(app, w, r); });
+// /health and /mcp answer only requests that name this server in their Host; the OAuth routes
+// are guarded by their own state.
+void addRoutes(Router& router, App& app) {
+  HostAdmission hosts(app.cfg.PublicURL);
+  router.handle("/health", hosts.guard([&app](Response& w, const Request& r) { health(app, w, r); }));
   router.handle("/oauth/start", [&app](Response& w, const Request& r) { oauthStart(app, w, r); });
   // The callback and tool calls wait on Basecamp: they run on worker threads.
   RequestPolicy callback{nullptr, [](const Request&) { return true; }};
@@ -38,7 +46,22 @@ int main() {
   RequestPolicy choice{[](const Request& r) { return r.method == "POST"; }, [](const Request&) { return true; }};
   router.handle("/oauth/account", [&app](Response& w, const Request& r) { oauthChooseAccount(app, w, r); }, choice);
   RequestPolicy mcpPolicy{[&app](const Request& r) { return mcpReadsBody(app.cfg, r); }, mcpBlocks};
-  router.handle("/mcp", [&app](Response& w, const Request& r) { mcp(app, w, r); }, mcpPolicy);
+  router.handle("/mcp", hosts.guard([&app](Response& w, const Request& r) { mcp(app, w, r); }),
+                hosts.guard(mcpPolicy));
+}
+
+}  // namespace
+
+int main() {
+  ignoreBrokenPipes();
+  App app;
+  app.cfg = readConfig(processEnvironment());
+  app.http = makeCurlHttpClient();
+  applySettings(app);
+  Status loaded = loadToken(app);  // a missing or broken token file leaves the server not connected
+
+  Router router;
+  addRoutes(router, app);
   Service service(logRequests([&router](Response& w, const Request& r) { router(w, r); }), router.policy());
 
   std::string address = "127.0.0.1:" + app.cfg.Port;
@@ -46,6 +69,8 @@ int main() {
   logf("Health: {}/health", app.cfg.PublicURL);
   logLine(connectHint(app.cfg));
   reportTokenLoad(app, loaded);
+  if (app.cfg.MCPKey.empty()) logf("MCP_API_KEY is not set: /mcp admits every caller on this machine");
+  raiseOpenFileLimit();
   auto stop = installStopSignals();
   if (!stop) logFatal(stop.error().text);
   auto listener = listenLoopback(app.cfg.Port);
