@@ -79,7 +79,7 @@ class StartTest(OAuthTestCase):
                     self.assertIsNone(reply.header("Location"))
                     self.assertIsNone(reply.header("Set-Cookie"))
         self.assertNotIn("s3cret", srv.log_text())
-        self.assertIn("Connect Basecamp: open http://127.0.0.1:3100/oauth/start?key=KEY with KEY the server's "
+        self.assertIn(f"Connect Basecamp: open http://127.0.0.1:{srv.port}/oauth/start?key=KEY with KEY the server's "
                       "MCP_API_KEY (kept out of this log)", srv.log_messages())
 
     def test_start_moves_to_the_redirect_uris_host(self):

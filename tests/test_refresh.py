@@ -18,9 +18,9 @@ NOT_CONNECTED = "Error: Basecamp is not connected; visit /oauth/start"
 NO_REFRESH = "Error: Basecamp token expired and no refresh token is available"
 
 
-def expired(answer):
+def expired(answer, port):
     return (f"Error: Basecamp authorization has expired (the token endpoint refused to renew it: {answer}); "
-            "the person must connect Basecamp again at http://127.0.0.1:3100/oauth/start")
+            f"the person must connect Basecamp again at http://127.0.0.1:{port}/oauth/start")
 
 
 def token(expires_at, access="tok-old", refresh="r-old"):
@@ -168,7 +168,7 @@ class ConcurrentRefreshTest(RefreshTestCase):
         srv = self.server(token(1000))
         results = self.call_at_once(srv)
         self.assertEqual(len(self.refreshes()), 1)
-        self.assertEqual(set(results), {(expired('{"error":"invalid_grant"}'), True)})
+        self.assertEqual(set(results), {(expired('{"error":"invalid_grant"}', srv.port), True)})
         self.assertEqual(self.api_requests(), [])
 
 
@@ -208,14 +208,14 @@ class FailedRefreshTest(RefreshTestCase):
                 before = read_bytes(srv.token_file)
                 reply = srv.post_mcp({"jsonrpc": "2.0", "id": 1, "method": "tools/call",
                                       "params": {"name": "basecamp_list_projects"}})
-                self.assertEqual(reply.json()["result"], {"content": [{"type": "text", "text": expired(body)}],
+                self.assertEqual(reply.json()["result"], {"content": [{"type": "text", "text": expired(body, srv.port)}],
                                                           "isError": True})
                 # Said again without asking the token endpoint each time, and by /health.
-                self.assertEqual(srv.call_tool("basecamp_list_projects"), (expired(body), True))
+                self.assertEqual(srv.call_tool("basecamp_list_projects"), (expired(body, srv.port), True))
                 self.assertEqual(len(self.refreshes()), 1)
                 health = srv.health()
                 self.assertEqual((health["connected"], health["account"]), (False, "Fake Co"))
-                self.assertEqual(health["error"], expired(body).removeprefix("Error: "))
+                self.assertEqual(health["error"], expired(body, srv.port).removeprefix("Error: "))
                 self.assertEqual(read_bytes(srv.token_file), before)
                 self.assertEqual(self.api_requests(), [])
                 self.assertNoSecretsLogged(srv)
