@@ -36,6 +36,13 @@ beyond `requests` in any `window` seconds with 429 and `Retry-After` (whole seco
 frees), as Basecamp does; refused requests do not count. fb.refused counts those 429s.
 fb.latency (seconds) delays every answer, to play a distant server.
 
+Conditional requests: every 200 answer of the API carries an ETag (a digest of its body); a
+request whose If-None-Match names it gets 304 without a body and counts in fb.not_modified
+(fb.etags = False turns this off). fb.inactive = True answers every API request 404 with
+`Reason: Account Inactive`, as Basecamp does for an expired or suspended account.
+Concurrency: fb.in_flight and fb.max_in_flight count requests being answered; each Request has
+`arrived` and `answered` (time.monotonic()) so that tests can see reads overlap.
+
 Recording: fb.requests (a copy, in order of arrival), fb.requests_to(path_prefix),
 fb.clear_requests(), fb.wait_for(path_prefix, n=1, timeout=10). A Request has method, target,
 path, query (dict of lists), headers (case-insensitive .get), body, form (dict of lists) and
@@ -53,17 +60,21 @@ set (a list of dicts with id, name and product; href and app_href are added unle
 account (fb.account_id, fb.account_name). With require_auth=True (standalone default) every
 other path needs an `Authorization: Bearer` token that this fake issued.
 
-Fixtures: fb.add_project(account, fixture, page_size=15) registers a project with its dock, to-do
-set, to-do lists, to-dos, message board, messages and events, and lists it in
-/ACCOUNT/projects.json; see its docstring. OMIT as a field value removes that field.
-stamp(hours_ago) gives a local RFC 3339 date-time with offset, day(offset) a YYYY-MM-DD date
-relative to today, add_sample(fb) the sample account of the standalone mode.
+Fixtures: fb.add_project(account, fixture, page_size=None) registers a project as Basecamp
+documents it (see fake_accounts.py: to-do sets, lists, groups, to-dos outside lists, message
+boards, timeline, card tables), lists it in /ACCOUNT/projects.json (active ones; `status=archived`
+or `trashed` for those) and its to-dos in /ACCOUNT/projects/recordings.json. OMIT as a field value
+removes that field. Collections are paged as Basecamp pages them (geared(items): 15, 30, 50, then
+100) unless page_size is given; page_answer() answers one page of any list. stamp(hours_ago) gives
+a local RFC 3339 date-time with offset, day(offset) a YYYY-MM-DD date relative to today,
+add_sample(fb) the sample account of the standalone mode.
 
 Standalone: python3 fake_basecamp.py [--port N] [--sample] [--no-auth] [--approve-page]; prints its origin as the
 first line of stdout, then serves until killed.
 """
 
 import argparse
+import hashlib
 import html
 import http.server
 import json
@@ -93,6 +104,8 @@ class Request:
     headers: object
     body: bytes
     connection: int
+    arrived: float = 0.0   # time.monotonic() when the request was read
+    answered: float = 0.0  # when its answer was sent (0 while it is in flight, or never answered)
 
     @property
     def path(self):
@@ -195,9 +208,18 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         return self.rfile.read(int(self.headers.get("Content-Length") or 0))
 
     def _serve(self):
-        req = Request(self.command, self.path, self.headers, self._read_body(), self.conn_id)
+        req = Request(self.command, self.path, self.headers, self._read_body(), self.conn_id, time.monotonic())
         fb = self.fb
         fb._record(req)
+        fb._enter()
+        try:
+            self._answer(req)
+        finally:
+            req.answered = time.monotonic()
+            fb._leave()
+
+    def _answer(self, req):
+        fb = self.fb
         if fb.latency:
             time.sleep(fb.latency)
         wait = fb._over_rate(req)
@@ -210,7 +232,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             return self._reset()
         if fault and fault.stall:
             return self._stall(fault)
-        answer = fb._answer_for(req)
+        answer = fb._conditional(req, fb._answer_for(req))
         self._send(answer, fault is not None and fault.truncate)
 
     def _send(self, answer, truncate):
@@ -280,6 +302,9 @@ class FakeBasecamp:
         self._recordings = {}
         self._connections = self._next = self._tokens = 0
         self._rate, self._admitted, self.refused, self.latency = None, [], 0, 0
+        # Basecamp's answers carry an ETag; a request that names it in If-None-Match gets 304.
+        self.etags, self.not_modified = True, 0
+        self.in_flight = self.max_in_flight = 0
         self._server = _Server(("127.0.0.1", port), _Handler)
         self._server.fb = self
         self.port = self._server.server_address[1]
@@ -403,6 +428,26 @@ class FakeBasecamp:
                 return None
             self.refused += 1
             return max(1, int(-(-(self._admitted[0] + window - now) // 1)))
+
+    # Conditional requests.
+    def _conditional(self, req, answer):
+        if not self.etags or answer.status != 200 or req.path.startswith("/authorization"):
+            return answer
+        tag = '"%s"' % hashlib.sha1(bytes(answer.body)).hexdigest()[:20]
+        if req.headers.get("If-None-Match", "").strip() == tag:
+            with self._lock:
+                self.not_modified += 1
+            return _Answer(304, b"", [("ETag", tag)])
+        return _Answer(answer.status, answer.body, answer.headers + [("ETag", tag)], answer.reason)
+
+    def _enter(self):
+        with self._lock:
+            self.in_flight += 1
+            self.max_in_flight = max(self.max_in_flight, self.in_flight)
+
+    def _leave(self):
+        with self._lock:
+            self.in_flight -= 1
 
     # Recording.
     @property
