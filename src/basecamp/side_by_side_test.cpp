@@ -25,7 +25,9 @@ TEST(SideBySide, EveryIndexOnceWithinTheWidth) {
     });
     for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(calls[i].load(), 1) << "count " << count << " index " << i;
     EXPECT_LE(most.load(), 6) << count;
-    if (count == 40) EXPECT_GE(most.load(), 2);  // the reads did overlap
+    if (count == 40) {
+      EXPECT_GE(most.load(), 2);  // the reads did overlap
+    }
   }
 }
 
