@@ -67,39 +67,38 @@ class Setup:
         self.fb.stop()
 
 
+def measured(latency, steps):
+    """Runs steps(setup) on a fresh fake and server; returns what it returns."""
+    s = Setup(latency)
+    try:
+        return steps(s)
+    finally:
+        s.close()
+
+
+def snapshot_twice(s):
+    first = s.call("basecamp_project_status", {"project_id": YOUNG})
+    time.sleep(10.5)  # a fresh rate window
+    again = s.call("basecamp_project_status", {"project_id": YOUNG})
+    return first, again + (again[1] == first[1],)
+
+
+def burst(s):
+    started = time.monotonic()
+    parts = [s.call("basecamp_find_project", {"query": "Young"}),
+             s.call("basecamp_project_status", {"project_id": YOUNG}),
+             s.call("basecamp_get_open_todos", {"project_id": YOUNG})]
+    return (time.monotonic() - started, "", sum(p[2] for p in parts), sum(p[3] for p in parts),
+            sum(p[4] for p in parts), max(p[5] for p in parts))
+
+
 def one_run(latency):
-    rows = {}
-    s = Setup(latency)
-    try:
-        rows["open to-dos, first call (young)"] = s.call("basecamp_get_open_todos", {"project_id": YOUNG})
-    finally:
-        s.close()
-    s = Setup(latency)
-    try:
-        first = s.call("basecamp_project_status", {"project_id": YOUNG})
-        rows["snapshot, first call (young)"] = first
-        time.sleep(10.5)  # a fresh rate window
-        again = s.call("basecamp_project_status", {"project_id": YOUNG})
-        rows["snapshot again after 10 s (young)"] = again + (again[1] == first[1],)
-    finally:
-        s.close()
-    s = Setup(latency)
-    try:
-        rows["snapshot, first call (old)"] = s.call("basecamp_project_status", {"project_id": OLD})
-    finally:
-        s.close()
-    s = Setup(latency)
-    try:
-        started = time.monotonic()
-        parts = [s.call("basecamp_find_project", {"query": "Young"}),
-                 s.call("basecamp_project_status", {"project_id": YOUNG}),
-                 s.call("basecamp_get_open_todos", {"project_id": YOUNG})]
-        total = time.monotonic() - started
-        rows["burst: find, snapshot, open to-dos (young)"] = (
-            total, "", sum(p[2] for p in parts), sum(p[3] for p in parts), sum(p[4] for p in parts),
-            max(p[5] for p in parts))
-    finally:
-        s.close()
+    rows = {"open to-dos, first call (young)":
+            measured(latency, lambda s: s.call("basecamp_get_open_todos", {"project_id": YOUNG}))}
+    rows["snapshot, first call (young)"], rows["snapshot again after 10 s (young)"] = measured(latency, snapshot_twice)
+    rows["snapshot, first call (old)"] = measured(
+        latency, lambda s: s.call("basecamp_project_status", {"project_id": OLD}))
+    rows["burst: find, snapshot, open to-dos (young)"] = measured(latency, burst)
     return rows
 
 
