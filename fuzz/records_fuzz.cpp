@@ -4,6 +4,7 @@
 
 #include "basecamp/records.h"
 #include "connection/oauth.h"
+#include "connection/token_endpoint.h"
 #include "connection/token_state.h"
 #include "fuzz_input.h"
 #include "mcp/dispatch.h"
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 11: return decodeEveryWay<RPCRequest>(text, split), 0;
     case 12: return decodeEveryWay<ToolCallParams>(text, split), 0;
     case 13: return decodeEveryWay<std::vector<Todo>>(text, split), 0;
-    case 14: return decodeEveryWay<std::vector<Event>>(text, split), 0;
+    case 14: return decodeEveryWay<std::vector<TimelineEntry>>(text, split), 0;
     default: return decodeEveryWay<std::vector<AccountEntry>>(text, split), 0;
   }
 }
