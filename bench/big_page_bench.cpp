@@ -121,7 +121,8 @@ int main() {
   BenchBasecamp app(origin);
   {
     std::vector<Project> warm;
-    if (Status s = getAllAbsolute(*app.client, Context::background(), std::string(origin) + "/1/projects.json", warm, 1); !s) {
+    std::string first = std::string(origin) + "/1/projects.json";
+    if (Status s = getAllAbsolute(*app.client, Context::background(), first, warm, 1); !s) {
       std::fprintf(stderr, "warm-up fetch failed: %s\n", s.error().text.c_str());
       return 1;
     }

@@ -113,8 +113,8 @@ Status getAllAbsolute(BasecampClient& basecamp, const Context& context, const st
 // collection. `enough(target, pages so far)`, asked after each page, may end the read early. On
 // error the elements this call appended are removed again.
 template <class T>
-Result<PagesRead> readPages(BasecampClient& basecamp, const Context& context, const std::string& url, std::vector<T>& target,
-                            std::int64_t pageLimit,
+Result<PagesRead> readPages(BasecampClient& basecamp, const Context& context, const std::string& url,
+                            std::vector<T>& target, std::int64_t pageLimit,
                             const std::function<bool(const std::vector<T>&, const PagesRead&)>& enough = {}) {
   std::size_t before = target.size();
   std::function<bool(const PagesRead&)> enoughSoFar;
@@ -127,8 +127,8 @@ Result<PagesRead> readPages(BasecampClient& basecamp, const Context& context, co
 // Appends every element of every page to `target`. On error the elements this call appended are
 // removed again, so the target holds exactly what it held before.
 template <class T>
-Status appendAllAbsolute(BasecampClient& basecamp, const Context& context, const std::string& url, std::vector<T>& target,
-                         std::int64_t pageLimit) {
+Status appendAllAbsolute(BasecampClient& basecamp, const Context& context, const std::string& url,
+                         std::vector<T>& target, std::int64_t pageLimit) {
   auto fetched = readPages(basecamp, context, url, target, pageLimit);
   if (!fetched) return fetched.error();
   return {};

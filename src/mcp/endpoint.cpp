@@ -82,7 +82,8 @@ void writeResult(Response& response, const ExactUntyped* id, std::string_view re
   writeJSONText(response, 200, encodeResultReply(id, result));
 }
 
-void answer(const McpRoute& route, Response& response, const Request& request, const RPCRequest& rpc, std::string_view body) {
+void answer(const McpRoute& route, Response& response, const Request& request, const RPCRequest& rpc,
+            std::string_view body) {
   const ExactUntyped* id = replyID(rpc);
   const std::string& method = rpc.Method;
   if (method == "initialize") return writeResult(response, id, kInitializeResult);
@@ -99,7 +100,8 @@ void answer(const McpRoute& route, Response& response, const Request& request, c
   if (method == "tools/call") {
     auto params = decodeToolCallParams(rpc, body);
     if (!params) return writeRPCError(response, id, kInvalidParams, "invalid params", params.error().text);
-    return writeResult(response, id, toolResult(route.tools, route.toolCallTimeout, *request.context, params.value(), request.started));
+    return writeResult(response, id,
+                       toolResult(route.tools, route.toolCallTimeout, *request.context, params.value(), request.started));
   }
   writeRPCError(response, id, kMethodNotFound, "method not found", method);
 }

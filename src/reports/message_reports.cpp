@@ -18,8 +18,8 @@ constexpr std::int64_t kTimelinePages = 5;
 
 // Reads one board's newest posts, at least `limit` of them when it has that many. Basecamp sends
 // them newest first when asked, so the pages after those hold only older posts.
-Status readBoard(BasecampClient& basecamp, const Context& context, const Project& project, const DockItem& item, std::int64_t limit,
-                 MessagesRead& out) {
+Status readBoard(BasecampClient& basecamp, const Context& context, const Project& project, const DockItem& item,
+                 std::int64_t limit, MessagesRead& out) {
   MessageBoardDocument board;
   if (Status fetched = getAbsolute(basecamp, context, item.URL, board); !fetched) return fetched;
   std::string address = board.MessagesURL.empty() ? messagesURL(basecamp, project.ID, item.ID) : board.MessagesURL;
@@ -38,7 +38,8 @@ Status readBoard(BasecampClient& basecamp, const Context& context, const Project
 }
 
 // Every enabled message board's newest posts. Fails when no board could be read.
-Result<MessagesRead> readBoards(BasecampClient& basecamp, const Context& context, const Project& project, std::int64_t limit) {
+Result<MessagesRead> readBoards(BasecampClient& basecamp, const Context& context, const Project& project,
+                                std::int64_t limit) {
   MessagesRead out;
   PartsRead boards("the messages", "message boards");
   for (const auto& item : project.Dock) {

@@ -58,15 +58,15 @@ Result<std::string> renderSnapshot(const SnapshotGathering& snapshot, std::strin
       return renderTodos(project, todos, overdue, kSnapshotTodos, today);
     });
   };
+  auto messages = [&](const MessagesRead& read) { return renderMessages(project, read, kSnapshotMessages); };
+  auto activity = [&](const TimelineRead& read) {
+    return renderActivity(project, read, kSnapshotDays, kSnapshotEntries);
+  };
   std::array<Section, 4> sections{{
       {"Open to-dos", todoSection(false)},
       {"Overdue to-dos", todoSection(true)},
-      {"Recent messages", rendered(snapshot.messages,
-                                   [&](const MessagesRead& read) { return renderMessages(project, read, kSnapshotMessages); })},
-      {"Recent activity", rendered(snapshot.activity,
-                                   [&](const TimelineRead& read) {
-                                     return renderActivity(project, read, kSnapshotDays, kSnapshotEntries);
-                                   })},
+      {"Recent messages", rendered(snapshot.messages, messages)},
+      {"Recent activity", rendered(snapshot.activity, activity)},
   }};
   bool allFailed = true;
   for (const auto& section : sections) allFailed = allFailed && !section.text;

@@ -76,8 +76,8 @@ class TodoWalk {
   }
 
   void readList(const TodoList& list) {
-    readTodos(lists_, list, list.TodosURL.empty() ? (list.URL.empty() ? todosURL(basecamp_, project_.ID, list.ID) : list.URL)
-                                                  : list.TodosURL);
+    std::string fallback = list.URL.empty() ? todosURL(basecamp_, project_.ID, list.ID) : list.URL;
+    readTodos(lists_, list, list.TodosURL.empty() ? fallback : list.TodosURL);
     std::size_t index = listGroups_.add();
     std::vector<TodoList> groups;
     std::string address = list.GroupsURL.empty() ? groupsURL(basecamp_, project_.ID, list.ID) : list.GroupsURL;
