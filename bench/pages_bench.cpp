@@ -50,7 +50,7 @@ std::string origin() {
   return value;
 }
 
-std::unique_ptr<BenchBasecamp> makeApp() { return std::make_unique<BenchBasecamp>(origin()); }
+std::unique_ptr<BenchBasecamp> makeBench() { return std::make_unique<BenchBasecamp>(origin()); }
 
 double processCpuSeconds() {
   timespec ts{};
@@ -81,9 +81,9 @@ class PageClock {
 };
 
 template <class T>
-bool fetchAll(BenchBasecamp& app, const std::string& url, benchmark::State& state) {
+bool fetchAll(BenchBasecamp& bench, const std::string& url, benchmark::State& state) {
   std::vector<T> records;
-  Status fetched = getAllAbsolute(*app.client, Context::background(), url, records, kPages);
+  Status fetched = getAllAbsolute(*bench.client, Context::background(), url, records, kPages);
   if (!fetched) {
     state.SkipWithError(fetched.error().text.c_str());
     return false;
@@ -98,42 +98,42 @@ bool fetchAll(BenchBasecamp& app, const std::string& url, benchmark::State& stat
 
 template <class T>
 void BM_KeepAlive(benchmark::State& state, const char* path) {
-  auto app = makeApp();
-  std::string url = app->origin + path;
-  if (!fetchAll<T>(*app, url, state)) return;  // warm: the connection is open before timing
+  auto bench = makeBench();
+  std::string url = bench->origin + path;
+  if (!fetchAll<T>(*bench, url, state)) return;  // warm: the connection is open before timing
   PageClock clock;
   for (auto _ : state) {
-    if (!fetchAll<T>(*app, url, state)) return;
+    if (!fetchAll<T>(*bench, url, state)) return;
   }
   clock.report(state, kPages);
 }
 
 void BM_ConnectionClose(benchmark::State& state) {
-  auto app = makeApp();
-  std::string url = app->origin + "/1/projects_close.json";
-  if (!fetchAll<Project>(*app, url, state)) return;
+  auto bench = makeBench();
+  std::string url = bench->origin + "/1/projects_close.json";
+  if (!fetchAll<Project>(*bench, url, state)) return;
   PageClock clock;
   for (auto _ : state) {
-    if (!fetchAll<Project>(*app, url, state)) return;
+    if (!fetchAll<Project>(*bench, url, state)) return;
   }
   clock.report(state, kPages);
 }
 
 void BM_FreshClient(benchmark::State& state) {
-  auto app = makeApp();
-  std::string url = app->origin + "/1/projects.json";
+  auto bench = makeBench();
+  std::string url = bench->origin + "/1/projects.json";
   PageClock clock;
   for (auto _ : state) {
-    app->freshClient();
-    if (!fetchAll<Project>(*app, url, state)) return;
+    bench->freshClient();
+    if (!fetchAll<Project>(*bench, url, state)) return;
   }
   clock.report(state, kPages);
 }
 
 // Page 1 of a collection as bytes.
-std::string pageBytes(BenchBasecamp& app, const std::string& url) {
+std::string pageBytes(BenchBasecamp& bench, const std::string& url) {
   std::string body;
-  auto sent = app.http->send(Context::background(), HttpRequest{"GET", url, {}, ""},
+  auto sent = bench.http->send(Context::background(), HttpRequest{"GET", url, {}, ""},
                              [&body](const HttpResponseHead&, std::string_view chunk) {
                                body.append(chunk);
                                return true;
@@ -143,8 +143,8 @@ std::string pageBytes(BenchBasecamp& app, const std::string& url) {
 
 template <class T>
 void BM_DecodeOnly(benchmark::State& state, const char* path) {
-  auto app = makeApp();
-  std::string body = pageBytes(*app, app->origin + path);
+  auto bench = makeBench();
+  std::string body = pageBytes(*bench, bench->origin + path);
   if (body.empty()) {
     state.SkipWithError("no page");
     return;
@@ -166,8 +166,8 @@ void BM_DecodeOnly(benchmark::State& state, const char* path) {
 }
 
 void BM_ParseOnly(benchmark::State& state, const char* path) {
-  auto app = makeApp();
-  std::string body = pageBytes(*app, app->origin + path);
+  auto bench = makeBench();
+  std::string body = pageBytes(*bench, bench->origin + path);
   if (body.empty()) return state.SkipWithError("no page");
   PageClock clock;
   for (auto _ : state) {
@@ -182,8 +182,8 @@ void BM_ParseOnly(benchmark::State& state, const char* path) {
 }
 
 void BM_ParseBoost(benchmark::State& state, const char* path, bool arenaPerPage) {
-  auto app = makeApp();
-  std::string body = pageBytes(*app, app->origin + path);
+  auto bench = makeBench();
+  std::string body = pageBytes(*bench, bench->origin + path);
   if (body.empty()) return state.SkipWithError("no page");
   std::vector<unsigned char> buffer(4 * body.size());
   PageClock clock;
