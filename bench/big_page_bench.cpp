@@ -29,7 +29,7 @@
 
 #include "basecamp/api_client.h"
 #include "basecamp/records.h"
-#include "connection/app.h"
+#include "bench_basecamp.h"
 #include "platform/context.h"
 #include "platform/curl_http_client.h"
 #include "platform/http_client.h"
@@ -118,14 +118,11 @@ int main() {
   }
   double pageBytes = std::strtod(pageBytesText, nullptr);
 
-  App app;
-  app.cfg.APIOrigin = origin;
-  app.cfg.UserAgent = "Quillmere bench (bench@example.com)";
-  app.tokens.set(TokenState{"bench-token", "", 0, 1, ""});
-  app.http = makeCurlHttpClient();
+  BenchBasecamp bench(origin);
   {
     std::vector<Project> warm;
-    if (Status s = getAllAbsolute(app, Context::background(), std::string(origin) + "/1/projects.json", warm, 1); !s) {
+    std::string first = std::string(origin) + "/1/projects.json";
+    if (Status s = getAllAbsolute(*bench.client, Context::background(), first, warm, 1); !s) {
       std::fprintf(stderr, "warm-up fetch failed: %s\n", s.error().text.c_str());
       return 1;
     }
@@ -133,7 +130,7 @@ int main() {
 
   std::string body;
   body.reserve(static_cast<std::size_t>(pageBytes) + 1);  // one allocation, kept to the end
-  auto sent = app.http->send(Context::background(), HttpRequest{"GET", std::string(origin) + "/1/big.json", {}, ""},
+  auto sent = bench.http->send(Context::background(), HttpRequest{"GET", std::string(origin) + "/1/big.json", {}, ""},
                              [&body](const HttpResponseHead&, std::string_view chunk) {
                                body.append(chunk);
                                return true;
@@ -158,7 +155,7 @@ int main() {
   double cpu = cpuSeconds();
 
   std::vector<Todo> todos;
-  Status fetched = getAllAbsolute(app, Context::background(), std::string(origin) + "/1/big.json", todos, 1);
+  Status fetched = getAllAbsolute(*bench.client, Context::background(), std::string(origin) + "/1/big.json", todos, 1);
   cpu = cpuSeconds() - cpu;
   if (!fetched) {
     std::fprintf(stderr, "fetch failed: %s\n", fetched.error().text.c_str());

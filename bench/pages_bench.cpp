@@ -30,7 +30,7 @@
 
 #include "basecamp/api_client.h"
 #include "basecamp/records.h"
-#include "connection/app.h"
+#include "bench_basecamp.h"
 #include "platform/context.h"
 #include "platform/curl_http_client.h"
 #include "platform/http_client.h"
@@ -50,14 +50,7 @@ std::string origin() {
   return value;
 }
 
-std::unique_ptr<App> makeApp() {
-  auto app = std::make_unique<App>();
-  app->cfg.APIOrigin = origin();
-  app->cfg.UserAgent = "Quillmere bench (bench@example.com)";
-  app->tokens.set(TokenState{"bench-token", "", 0, 1, ""});  // no expiry: never refreshed
-  app->http = makeCurlHttpClient();
-  return app;
-}
+std::unique_ptr<BenchBasecamp> makeBench() { return std::make_unique<BenchBasecamp>(origin()); }
 
 double processCpuSeconds() {
   timespec ts{};
@@ -88,9 +81,9 @@ class PageClock {
 };
 
 template <class T>
-bool fetchAll(App& app, const std::string& url, benchmark::State& state) {
+bool fetchAll(BenchBasecamp& bench, const std::string& url, benchmark::State& state) {
   std::vector<T> records;
-  Status fetched = getAllAbsolute(app, Context::background(), url, records, kPages);
+  Status fetched = getAllAbsolute(*bench.client, Context::background(), url, records, kPages);
   if (!fetched) {
     state.SkipWithError(fetched.error().text.c_str());
     return false;
@@ -105,42 +98,42 @@ bool fetchAll(App& app, const std::string& url, benchmark::State& state) {
 
 template <class T>
 void BM_KeepAlive(benchmark::State& state, const char* path) {
-  auto app = makeApp();
-  std::string url = app->cfg.APIOrigin + path;
-  if (!fetchAll<T>(*app, url, state)) return;  // warm: the connection is open before timing
+  auto bench = makeBench();
+  std::string url = bench->origin + path;
+  if (!fetchAll<T>(*bench, url, state)) return;  // warm: the connection is open before timing
   PageClock clock;
   for (auto _ : state) {
-    if (!fetchAll<T>(*app, url, state)) return;
+    if (!fetchAll<T>(*bench, url, state)) return;
   }
   clock.report(state, kPages);
 }
 
 void BM_ConnectionClose(benchmark::State& state) {
-  auto app = makeApp();
-  std::string url = app->cfg.APIOrigin + "/1/projects_close.json";
-  if (!fetchAll<Project>(*app, url, state)) return;
+  auto bench = makeBench();
+  std::string url = bench->origin + "/1/projects_close.json";
+  if (!fetchAll<Project>(*bench, url, state)) return;
   PageClock clock;
   for (auto _ : state) {
-    if (!fetchAll<Project>(*app, url, state)) return;
+    if (!fetchAll<Project>(*bench, url, state)) return;
   }
   clock.report(state, kPages);
 }
 
 void BM_FreshClient(benchmark::State& state) {
-  auto app = makeApp();
-  std::string url = app->cfg.APIOrigin + "/1/projects.json";
+  auto bench = makeBench();
+  std::string url = bench->origin + "/1/projects.json";
   PageClock clock;
   for (auto _ : state) {
-    app->http = makeCurlHttpClient();
-    if (!fetchAll<Project>(*app, url, state)) return;
+    bench->freshClient();
+    if (!fetchAll<Project>(*bench, url, state)) return;
   }
   clock.report(state, kPages);
 }
 
 // Page 1 of a collection as bytes.
-std::string pageBytes(App& app, const std::string& url) {
+std::string pageBytes(BenchBasecamp& bench, const std::string& url) {
   std::string body;
-  auto sent = app.http->send(Context::background(), HttpRequest{"GET", url, {}, ""},
+  auto sent = bench.http->send(Context::background(), HttpRequest{"GET", url, {}, ""},
                              [&body](const HttpResponseHead&, std::string_view chunk) {
                                body.append(chunk);
                                return true;
@@ -150,8 +143,8 @@ std::string pageBytes(App& app, const std::string& url) {
 
 template <class T>
 void BM_DecodeOnly(benchmark::State& state, const char* path) {
-  auto app = makeApp();
-  std::string body = pageBytes(*app, app->cfg.APIOrigin + path);
+  auto bench = makeBench();
+  std::string body = pageBytes(*bench, bench->origin + path);
   if (body.empty()) {
     state.SkipWithError("no page");
     return;
@@ -173,8 +166,8 @@ void BM_DecodeOnly(benchmark::State& state, const char* path) {
 }
 
 void BM_ParseOnly(benchmark::State& state, const char* path) {
-  auto app = makeApp();
-  std::string body = pageBytes(*app, app->cfg.APIOrigin + path);
+  auto bench = makeBench();
+  std::string body = pageBytes(*bench, bench->origin + path);
   if (body.empty()) return state.SkipWithError("no page");
   PageClock clock;
   for (auto _ : state) {
@@ -189,8 +182,8 @@ void BM_ParseOnly(benchmark::State& state, const char* path) {
 }
 
 void BM_ParseBoost(benchmark::State& state, const char* path, bool arenaPerPage) {
-  auto app = makeApp();
-  std::string body = pageBytes(*app, app->cfg.APIOrigin + path);
+  auto bench = makeBench();
+  std::string body = pageBytes(*bench, bench->origin + path);
   if (body.empty()) return state.SkipWithError("no page");
   std::vector<unsigned char> buffer(4 * body.size());
   PageClock clock;

@@ -1,6 +1,7 @@
 #pragma once
-// The application object the request fuzzers serve with: connected to an account, with a
-// Basecamp that answers every request at once with one canned answer.
+// The objects the request fuzzers serve with: a token keeper connected to an account, the
+// Basecamp client, reports and tool table over it, with a Basecamp that answers every request at
+// once with one canned answer.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,9 +11,13 @@
 #include <string>
 #include <string_view>
 
-#include "connection/app.h"
-#include "connection/token_state.h"
+#include "basecamp/api_client.h"
+#include "connection/token_keeper.h"
+#include "mcp/endpoint.h"
+#include "mcp/tool_table.h"
+#include "platform/clock.h"
 #include "platform/http_client.h"
+#include "reports/reports.h"
 
 namespace fuzz_detail {
 
@@ -39,9 +44,10 @@ class CannedBasecamp : public HttpClient {
   std::string body_;
 };
 
-// Loads a token state through a token file, as the server does at start-up, then removes the file:
-// later saves (there are none, as the token never expires) would fail quietly.
-inline void connect(App& app) {
+// Writes a token state to a fresh token file and returns its path. The keeper loads it as the
+// server does at start-up; the file is removed then, so later saves (there are none, as the token
+// never expires) would fail quietly.
+inline std::string tokenFileOfAnAccount() {
   char path[] = "/tmp/quillmere-fuzz-app.XXXXXX";
   int fd = ::mkstemp(path);
   if (fd < 0) std::abort();
@@ -49,26 +55,33 @@ inline void connect(App& app) {
                            R"("account_id":5550001,"account_name":"Fuzz Co"})";
   bool written = ::write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size());
   ::close(fd);
-  app.cfg.TokenFile = path;
-  bool loaded = written && loadToken(app).ok();
-  ::unlink(path);
-  app.cfg.TokenFile = "/nonexistent/quillmere-fuzz/token.json";
-  if (!loaded) std::abort();
+  if (!written) std::abort();
+  return path;
 }
 
-inline App& appWith(CannedBasecamp*& basecamp) {
-  static auto* canned = new CannedBasecamp;
-  static App* app = [] {
-    auto* a = new App;
-    a->cfg.APIOrigin = a->cfg.AuthOrigin = std::string(kOrigin);
-    a->cfg.PublicURL = "http://127.0.0.1:8080";
-    connect(*a);
-    a->http = std::shared_ptr<HttpClient>(canned, [](HttpClient*) {});
-    return a;
-  }();
-  basecamp = canned;
-  return *app;
-}
+// Everything the routes use, built as main builds it.
+struct FuzzServer {
+  FuzzServer()
+      : tokens(basecampHttp, Clock::system(),
+               TokenKeeperSettings{tokenFile, OAuthClient{std::string(kOrigin), "", "", ""},
+                                   "http://127.0.0.1:8080"}),
+        basecamp(basecampHttp, nullptr, tokens, Clock::system(), BasecampSettings{std::string(kOrigin), ""}),
+        reports(basecamp, Clock::system()),
+        tools(reports),
+        mcpRoute{McpAdmission{"", "http://127.0.0.1:8080"}, tools, std::chrono::seconds(55)} {
+    bool loaded = tokens.load().ok();
+    ::unlink(tokenFile.c_str());
+    if (!loaded) std::abort();
+  }
+
+  const std::string tokenFile = tokenFileOfAnAccount();
+  CannedBasecamp basecampHttp;
+  TokenKeeper tokens;
+  BasecampClient basecamp;
+  Reports reports;
+  ToolTable tools;
+  McpRoute mcpRoute;
+};
 
 inline void chooseAnswer(CannedBasecamp& basecamp, std::uint8_t choice) {
   static const std::string kProject =
@@ -85,10 +98,10 @@ inline void chooseAnswer(CannedBasecamp& basecamp, std::uint8_t choice) {
 
 }  // namespace fuzz_detail
 
-// The one App of the process, its Basecamp answering as `choice` picks (one of five answers).
-inline App& fuzzApp(std::uint8_t choice) {
-  fuzz_detail::CannedBasecamp* basecamp = nullptr;
-  App& app = fuzz_detail::appWith(basecamp);
-  fuzz_detail::chooseAnswer(*basecamp, choice);
-  return app;
+// The one server of the process (never destroyed, as fuzzers end with exit), its Basecamp
+// answering as `choice` picks (one of five answers).
+inline fuzz_detail::FuzzServer& fuzzServer(std::uint8_t choice) {
+  static auto* server = new fuzz_detail::FuzzServer;
+  fuzz_detail::chooseAnswer(server->basecampHttp, choice);
+  return *server;
 }

@@ -19,11 +19,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const Handler& routes(App& app) {
-  static Router* router = [&app] {
+const Handler& routes(fuzz_detail::FuzzServer& server) {
+  static Router* router = [&server] {
     auto* r = new Router;
-    r->handle("/health", [&app](Response& w, const Request& q) { health(app, w, q); });
-    r->handle("/mcp", [&app](Response& w, const Request& q) { mcp(app, w, q); });
+    r->handle("/health", [&server](Response& w, const Request& q) { health(server.tokens, Clock::system(), w, q); });
+    r->handle("/mcp", [&server](Response& w, const Request& q) { mcp(server.mcpRoute, w, q); });
     r->handle("/echo", [](Response& w, const Request& q) {
       auto body = q.readBody();
       w.body = body ? body.value() : body.error().text;
@@ -48,7 +48,7 @@ std::string readAll(int fd) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input(data, size);
-  const Handler& handler = routes(fuzzApp(input.takeByte()));
+  const Handler& handler = routes(fuzzServer(input.takeByte()));
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) fuzzFailure("a socket pair");
   std::string_view bytes = input.rest();

@@ -28,14 +28,14 @@ void checkReply(const Response& response, bool post) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input(data, size);
-  App& app = fuzzApp(input.takeByte());
+  const McpRoute& route = fuzzServer(input.takeByte()).mcpRoute;
   Request request;
   request.method = "POST";
   request.path = "/mcp";
   request.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json, text/event-stream"}};
   request.body = std::string(input.rest());
   Response response;
-  mcp(app, response, request);
+  mcp(route, response, request);
   checkReply(response, true);
   return 0;
 }

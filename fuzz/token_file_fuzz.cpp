@@ -10,8 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "connection/app.h"
-#include "connection/token_state.h"
+#include "connection/token_keeper.h"
 #include "fuzz_input.h"
 #include "platform/json_parse.h"
 
@@ -43,12 +42,21 @@ std::string readFile(const std::string& path) {
   return contents.str();
 }
 
-// Loads the token file at `path` into a fresh App and saves it there again; returns the bytes saved.
+// The keeper never refreshes here: no request is ever sent.
+class NoNetwork : public HttpClient {
+ public:
+  Result<HttpResponse> send(const Context&, const HttpRequest&, const BodySink&) override {
+    return makeError("no network in this fuzzer");
+  }
+};
+
+// Loads the token file at `path` into a fresh keeper and saves it there again; returns the bytes
+// saved.
 std::string loadAndSave(const std::string& path) {
-  App app;
-  app.cfg.TokenFile = path;
-  (void)loadToken(app);
-  Status saved = saveToken(app);
+  NoNetwork network;
+  TokenKeeper keeper(network, Clock::system(), TokenKeeperSettings{path, {}, ""});
+  (void)keeper.load();
+  Status saved = keeper.replace(keeper.current());
   fuzzCheck(saved.ok(), "what was loaded can be saved", saved.ok() ? "" : saved.error().text);
   return readFile(path);
 }

@@ -8,24 +8,24 @@
 #include <string>
 #include <string_view>
 
-#include "connection/app.h"
+class BasecampClient;
 
 // The account-relative address: API origin, "/", account ID, path.
-std::string accountURL(const App& app, std::string_view path);
+std::string accountURL(const BasecampClient& basecamp, std::string_view path);
 
-std::string projectsURL(const App& app);
-std::string projectURL(const App& app, std::int64_t projectID);
+std::string projectsURL(const BasecampClient& basecamp);
+std::string projectURL(const BasecampClient& basecamp, std::int64_t projectID);
 
 // The projects of one status ("archived", "trashed"); projectsURL lists the active ones.
-std::string projectsURL(const App& app, std::string_view status);
+std::string projectsURL(const BasecampClient& basecamp, std::string_view status);
 
 // The project's timeline: what happened in it, newest first.
-std::string projectTimelineURL(const App& app, std::int64_t projectID);
+std::string projectTimelineURL(const BasecampClient& basecamp, std::int64_t projectID);
 
 // Every recording of one type in the project wherever it is kept, newest first, e.g. "Todo".
-std::string projectRecordingsURL(const App& app, std::string_view type, std::int64_t projectID);
+std::string projectRecordingsURL(const BasecampClient& basecamp, std::string_view type, std::int64_t projectID);
 
-std::string todoListsURL(const App& app, std::int64_t projectID, std::int64_t todoSetID);
-std::string todosURL(const App& app, std::int64_t projectID, std::int64_t todoListID);
-std::string groupsURL(const App& app, std::int64_t projectID, std::int64_t todoListID);
-std::string messagesURL(const App& app, std::int64_t projectID, std::int64_t messageBoardID);
+std::string todoListsURL(const BasecampClient& basecamp, std::int64_t projectID, std::int64_t todoSetID);
+std::string todosURL(const BasecampClient& basecamp, std::int64_t projectID, std::int64_t todoListID);
+std::string groupsURL(const BasecampClient& basecamp, std::int64_t projectID, std::int64_t todoListID);
+std::string messagesURL(const BasecampClient& basecamp, std::int64_t projectID, std::int64_t messageBoardID);

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "basecamp/retry_policy.h"
-#include "connection/valid_token.h"
 #include "platform/http_client.h"
 #include "platform/json_record_stream.h"
 #include "platform/request_pacer.h"
@@ -16,14 +15,6 @@
 #include "platform/url_origin.h"
 
 namespace {
-
-HttpRequest apiRequest(const App& app, const std::string& url, const std::string& accessToken) {
-  return HttpRequest{"GET", url,
-                     {{"Authorization", "Bearer " + accessToken},
-                      {"User-Agent", app.cfg.UserAgent},
-                      {"Accept", "application/json"}},
-                     ""};
-}
 
 // How much text after a document is read (and dropped) before the transfer is cut short.
 constexpr std::size_t kTrailingReadLimit = 64 * 1024;
@@ -56,50 +47,6 @@ std::optional<std::int64_t> totalCount(const HttpResponseHead& head) {
 
 Error requestError(const std::string& url, std::string_view cause) {
   return makeError(fmt::format("GET {}: {}", url, cause));
-}
-
-// Every address Basecamp hands out lives on the API origin. The access token goes nowhere else:
-// an address elsewhere, or one that is not an http(s) address at all, is never requested.
-Status checkOrigin(const App& app, const std::string& url) {
-  std::optional<UrlOrigin> origin = originOf(url);
-  if (origin && origin == originOf(app.cfg.APIOrigin)) return {};
-  return requestError(url, "outside the Basecamp API " + app.cfg.APIOrigin);
-}
-
-// Waits until the rate limit lets the request go, which counts it as sent. False when the caller
-// left first: nothing is counted then.
-bool waitForTurn(App& app, const Context& context) {
-  if (app.pacer == nullptr) return !context.cancelled();
-  return app.pacer->acquire(context);
-}
-
-// Sends the request once, reading the answer's body with state made afresh for this attempt.
-using Attempt = std::function<Result<HttpResponse>(const HttpRequest& request)>;
-
-// One GET to the API, within the rate limit, with a fresh token, and sent again after a pause while
-// Basecamp answers that it is busy (retry_policy.h). The last answer is what the caller sees.
-Result<HttpResponse> sendToAPI(App& app, const Context& context, const std::string& url, const Attempt& attempt) {
-  if (Status inside = checkOrigin(app, url); !inside) return inside.error();
-  auto started = std::chrono::steady_clock::now();
-  bool renewed = false;  // a token refused before it was due is refreshed once, and the request sent once more
-  for (int retry = 1;; ++retry) {
-    auto token = validToken(app, context);
-    if (!token) return token.error();
-    if (!waitForTurn(app, context)) return requestError(url, "request cancelled");
-    auto sent = attempt(apiRequest(app, url, token.value()));
-    if (!sent) return sent;
-    if (sent.value().head.status == 401 && !renewed) {
-      renewed = true;
-      auto renewal = renewRefusedToken(app, context, token.value());
-      if (!renewal) return renewal.error();
-      if (renewal.value()) continue;
-    }
-    auto pause = retryPause(sent.value().head, retry, app.clock->unixSeconds());
-    if (!pause) return sent;
-    auto resume = std::chrono::steady_clock::now() + *pause;
-    if (resume > started + kRetryHorizon) return sent;
-    if (!sleepUntil(context, resume)) return requestError(url, "request cancelled");
-  }
 }
 
 // One document: decoded into the target while it streams in when the answer is a success, an
@@ -156,11 +103,65 @@ struct PageReader {
 
 }  // namespace
 
-Status fetchDocument(App& app, const Context& context, const std::string& url, const JsonTarget& target) {
+BasecampClient::BasecampClient(HttpClient& http, RequestPacer* pacer, TokenSource& tokens, const Clock& clock,
+                               BasecampSettings settings)
+    : http_(http), pacer_(pacer), tokens_(tokens), clock_(clock), settings_(std::move(settings)) {}
+
+HttpRequest BasecampClient::request(const std::string& url, const std::string& accessToken) const {
+  return HttpRequest{"GET", url,
+                     {{"Authorization", "Bearer " + accessToken},
+                      {"User-Agent", settings_.userAgent},
+                      {"Accept", "application/json"}},
+                     ""};
+}
+
+// Every address Basecamp hands out lives on the API origin. The access token goes nowhere else:
+// an address elsewhere, or one that is not an http(s) address at all, is never requested.
+Status BasecampClient::checkOrigin(const std::string& url) const {
+  std::optional<UrlOrigin> origin = originOf(url);
+  if (origin && origin == originOf(settings_.apiOrigin)) return {};
+  return requestError(url, "outside the Basecamp API " + settings_.apiOrigin);
+}
+
+// Waits until the rate limit lets the request go, which counts it as sent. False when the caller
+// left first: nothing is counted then.
+bool BasecampClient::waitForTurn(const Context& context) {
+  if (pacer_ == nullptr) return !context.cancelled();
+  return pacer_->acquire(context);
+}
+
+// One GET to the API, within the rate limit, with a fresh token, and sent again after a pause while
+// Basecamp answers that it is busy (retry_policy.h). The last answer is what the caller sees.
+// `attempt` sends the request once, reading the answer's body with state made afresh for it.
+Result<HttpResponse> BasecampClient::send(const Context& context, const std::string& url, const Attempt& attempt) {
+  if (Status inside = checkOrigin(url); !inside) return inside.error();
+  auto started = std::chrono::steady_clock::now();
+  bool renewed = false;  // a token refused before it was due is refreshed once, and the request sent once more
+  for (int retry = 1;; ++retry) {
+    auto token = tokens_.validToken(context);
+    if (!token) return token.error();
+    if (!waitForTurn(context)) return requestError(url, "request cancelled");
+    auto sent = attempt(request(url, token.value()));
+    if (!sent) return sent;
+    if (sent.value().head.status == 401 && !renewed) {
+      renewed = true;
+      auto renewal = tokens_.renewRefusedToken(context, token.value());
+      if (!renewal) return renewal.error();
+      if (renewal.value()) continue;
+    }
+    auto pause = retryPause(sent.value().head, retry, clock_.unixSeconds());
+    if (!pause) return sent;
+    auto resume = std::chrono::steady_clock::now() + *pause;
+    if (resume > started + kRetryHorizon) return sent;
+    if (!sleepUntil(context, resume)) return requestError(url, "request cancelled");
+  }
+}
+
+Status BasecampClient::fetchDocument(const Context& context, const std::string& url, const JsonTarget& target) {
   std::unique_ptr<DocumentReader> reader;
-  auto sent = sendToAPI(app, context, url, [&](const HttpRequest& request) {
+  auto sent = send(context, url, [&](const HttpRequest& request) {
     reader = std::make_unique<DocumentReader>(target);
-    return app.http->send(context, request, [&reader](const HttpResponseHead& head, std::string_view chunk) {
+    return http_.send(context, request, [&reader](const HttpResponseHead& head, std::string_view chunk) {
       return reader->consume(head, chunk);
     });
   });
@@ -172,15 +173,15 @@ Status fetchDocument(App& app, const Context& context, const std::string& url, c
   return reader->decoder.finish();
 }
 
-Result<PagesRead> fetchPages(App& app, const Context& context, const std::string& url, std::int64_t pageLimit,
+Result<PagesRead> BasecampClient::fetchPages(const Context& context, const std::string& url, std::int64_t pageLimit,
                              const JsonTarget& list, const std::function<bool(const PagesRead&)>& enough) {
   PagesRead read;
   std::string next = url;
   while (!next.empty() && read.pages < pageLimit) {
     std::unique_ptr<PageReader> reader;
-    auto sent = sendToAPI(app, context, next, [&](const HttpRequest& request) {
+    auto sent = send(context, next, [&](const HttpRequest& request) {
       reader = std::make_unique<PageReader>(list);
-      return app.http->send(context, request, [&reader](const HttpResponseHead& head, std::string_view chunk) {
+      return http_.send(context, request, [&reader](const HttpResponseHead& head, std::string_view chunk) {
         return reader->consume(head, chunk);
       });
     });

@@ -1,7 +1,8 @@
 #pragma once
 // Reading Basecamp: one JSON document, or a JSON array spread over pages linked by their `Link`
-// headers. Every request carries a fresh access token from validToken, the configured User-Agent
-// and "Accept: application/json"; every failure comes back as one error.
+// headers. Every request carries a fresh access token from the token source, the configured
+// User-Agent and "Accept: application/json", waits for its turn at the pacer and is sent again
+// while Basecamp answers that it is busy; every failure comes back as one error.
 
 #include <boost/json/value.hpp>
 
@@ -13,19 +14,19 @@
 #include <vector>
 
 #include "basecamp/addresses.h"
-#include "connection/app.h"
+#include "connection/token_source.h"
+#include "platform/clock.h"
 #include "platform/context.h"
+#include "platform/http_client.h"
 #include "platform/json_decode.h"
 #include "platform/json_record_stream.h"
+
+class RequestPacer;
 
 // At most this much of an error answer's body goes into the error text of a document fetch.
 inline constexpr std::size_t kErrorExcerptLimit = 8192;
 // At most this much of each page's body is read; a longer page then fails to decode.
 inline constexpr std::size_t kPageSizeLimit = 20 * 1024 * 1024;
-
-// Fetches one document and decodes it, while it streams in, into the record `target` designates.
-// Whatever follows the document's JSON value is ignored.
-Status fetchDocument(App& app, const Context& context, const std::string& url, const JsonTarget& target);
 
 // What a paged read learned besides its elements.
 struct PagesRead {
@@ -39,10 +40,46 @@ struct PagesRead {
   std::optional<std::int64_t> total;
 };
 
-// Fetches up to `pageLimit` pages and appends every element of every page, decoded as it streams
-// in, to the list that `list` designates. After each page, `enough` (when given) may end the read.
-Result<PagesRead> fetchPages(App& app, const Context& context, const std::string& url, std::int64_t pageLimit,
-                             const JsonTarget& list, const std::function<bool(const PagesRead&)>& enough = {});
+// Where the Basecamp API lives and how this server introduces itself to it.
+struct BasecampSettings {
+  std::string apiOrigin;  // every address fetched must be on it
+  std::string userAgent;
+};
+
+// The one client of the Basecamp API, used from every worker thread at once. It borrows its
+// collaborators, which must outlive it: the outbound HTTP client, the pacer (none: requests go at
+// once), the token source and the clock.
+class BasecampClient {
+ public:
+  BasecampClient(HttpClient& http, RequestPacer* pacer, TokenSource& tokens, const Clock& clock,
+                 BasecampSettings settings);
+
+  // Fetches one document and decodes it, while it streams in, into the record `target`
+  // designates. Whatever follows the document's JSON value is ignored.
+  Status fetchDocument(const Context& context, const std::string& url, const JsonTarget& target);
+
+  // Fetches up to `pageLimit` pages and appends every element of every page, decoded as it streams
+  // in, to the list that `list` designates. After each page, `enough` (when given) may end the read.
+  Result<PagesRead> fetchPages(const Context& context, const std::string& url, std::int64_t pageLimit,
+                               const JsonTarget& list, const std::function<bool(const PagesRead&)>& enough = {});
+
+  const std::string& apiOrigin() const { return settings_.apiOrigin; }
+  // The connected account, which every account-relative address names.
+  std::int64_t accountID() const { return tokens_.accountID(); }
+
+ private:
+  using Attempt = std::function<Result<HttpResponse>(const HttpRequest& request)>;
+  Result<HttpResponse> send(const Context& context, const std::string& url, const Attempt& attempt);
+  Status checkOrigin(const std::string& url) const;
+  bool waitForTurn(const Context& context);
+  HttpRequest request(const std::string& url, const std::string& accessToken) const;
+
+  HttpClient& http_;
+  RequestPacer* pacer_;
+  TokenSource& tokens_;
+  const Clock& clock_;
+  const BasecampSettings settings_;
+};
 
 // The address of the next page in a Link header value, or "".
 std::string parseNext(std::string_view linkHeader);
@@ -51,22 +88,22 @@ std::string parseNext(std::string_view linkHeader);
 std::string withQuery(std::string_view url, std::string_view parameter);
 
 template <class T>
-Status getAbsolute(App& app, const Context& context, const std::string& url, T& target) {
-  return fetchDocument(app, context, url, JsonTarget(target));
+Status getAbsolute(BasecampClient& basecamp, const Context& context, const std::string& url, T& target) {
+  return basecamp.fetchDocument(context, url, JsonTarget(target));
 }
 
 template <class T>
-Status getJSON(App& app, const Context& context, std::string_view path, T& target) {
-  return getAbsolute(app, context, accountURL(app, path), target);
+Status getJSON(BasecampClient& basecamp, const Context& context, std::string_view path, T& target) {
+  return getAbsolute(basecamp, context, accountURL(basecamp, path), target);
 }
 
 // Decodes every element of every page into records. On error the target is left as it was; when
 // no element arrived at all, too.
 template <class T>
-Status getAllAbsolute(App& app, const Context& context, const std::string& url, std::vector<T>& target,
+Status getAllAbsolute(BasecampClient& basecamp, const Context& context, const std::string& url, std::vector<T>& target,
                       std::int64_t pageLimit) {
   std::vector<T> collected;
-  auto fetched = fetchPages(app, context, url, pageLimit, JsonTarget(collected));
+  auto fetched = basecamp.fetchPages(context, url, pageLimit, JsonTarget(collected));
   if (!fetched) return fetched.error();
   if (!collected.empty()) target = std::move(collected);
   return {};
@@ -76,13 +113,13 @@ Status getAllAbsolute(App& app, const Context& context, const std::string& url, 
 // collection. `enough(target, pages so far)`, asked after each page, may end the read early. On
 // error the elements this call appended are removed again.
 template <class T>
-Result<PagesRead> readPages(App& app, const Context& context, const std::string& url, std::vector<T>& target,
-                            std::int64_t pageLimit,
+Result<PagesRead> readPages(BasecampClient& basecamp, const Context& context, const std::string& url,
+                            std::vector<T>& target, std::int64_t pageLimit,
                             const std::function<bool(const std::vector<T>&, const PagesRead&)>& enough = {}) {
   std::size_t before = target.size();
   std::function<bool(const PagesRead&)> enoughSoFar;
   if (enough) enoughSoFar = [&](const PagesRead& read) { return enough(target, read); };
-  auto fetched = fetchPages(app, context, url, pageLimit, JsonTarget(target), enoughSoFar);
+  auto fetched = basecamp.fetchPages(context, url, pageLimit, JsonTarget(target), enoughSoFar);
   if (!fetched) target.resize(before);
   return fetched;
 }
@@ -90,15 +127,15 @@ Result<PagesRead> readPages(App& app, const Context& context, const std::string&
 // Appends every element of every page to `target`. On error the elements this call appended are
 // removed again, so the target holds exactly what it held before.
 template <class T>
-Status appendAllAbsolute(App& app, const Context& context, const std::string& url, std::vector<T>& target,
-                         std::int64_t pageLimit) {
-  auto fetched = readPages(app, context, url, target, pageLimit);
+Status appendAllAbsolute(BasecampClient& basecamp, const Context& context, const std::string& url,
+                         std::vector<T>& target, std::int64_t pageLimit) {
+  auto fetched = readPages(basecamp, context, url, target, pageLimit);
   if (!fetched) return fetched.error();
   return {};
 }
 
 template <class T>
-Status getAll(App& app, const Context& context, std::string_view path, std::vector<T>& target,
+Status getAll(BasecampClient& basecamp, const Context& context, std::string_view path, std::vector<T>& target,
               std::int64_t pageLimit) {
-  return getAllAbsolute(app, context, accountURL(app, path), target, pageLimit);
+  return getAllAbsolute(basecamp, context, accountURL(basecamp, path), target, pageLimit);
 }

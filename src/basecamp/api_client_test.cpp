@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "basecamp/records.h"
 #include "platform/fake_http_client.h"
-#include "platform/scratch_dir.h"
 
 namespace {
 
@@ -60,37 +58,49 @@ TEST(Records, DecodingRules) {
   }
 }
 
+// A token source with a fixed token, or none (then every request fails before it is sent).
+class FixedTokens : public TokenSource {
+ public:
+  Result<std::string> validToken(const Context&) override {
+    if (token.empty()) return makeError("Basecamp is not connected");
+    return token;
+  }
+  Result<std::optional<std::string>> renewRefusedToken(const Context&, const std::string&) override {
+    return {std::nullopt};
+  }
+  std::int64_t accountID() const override { return account; }
+
+  std::string token = "tok";
+  std::int64_t account = 42;
+};
+
 class ApiClientTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    app.cfg.APIOrigin = "https://api";
-    app.cfg.UserAgent = "Tester (t@example.com)";
-    app.cfg.TokenFile = (scratch.path() / "token.json").string();
-    app.tokens.set(TokenState{"tok", "", 0, 42, "Acme"});
-    app.http = http;
-  }
   static std::string page(int from, int count) {
     std::string body = "[";
-    for (int i = 0; i < count; ++i) body += (i ? "," : "") + std::string("{\"id\":") + std::to_string(from + i) + "}";
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) body += ',';
+      body += "{\"id\":" + std::to_string(from + i) + "}";
+    }
     return body + "]";
   }
   static HttpHeader next(const std::string& url) { return {"Link", "<" + url + ">; rel=\"next\""}; }
 
-  ScratchDir scratch;
-  std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
-  App app;
+  FakeHttpClient http;
+  FixedTokens tokens;
+  BasecampClient basecamp{http, nullptr, tokens, Clock::system(), {"https://api", "Tester (t@example.com)"}};
 };
 
 TEST_F(ApiClientTest, FollowsPagesUpToTheLimit) {
-  http->answer("https://api/42/projects.json", {200, page(1, 2), {next("https://api/p2")}, ""});
-  http->answer("https://api/p2", {200, page(3, 2), {next("https://api/p3")}, ""});
-  http->answer("https://api/p3", {200, page(5, 2), {}, ""});
+  http.answer("https://api/42/projects.json", {200, page(1, 2), {next("https://api/p2")}, ""});
+  http.answer("https://api/p2", {200, page(3, 2), {next("https://api/p3")}, ""});
+  http.answer("https://api/p3", {200, page(5, 2), {}, ""});
   std::vector<Project> projects;
-  ASSERT_TRUE(getAll(app, Context::background(), "/projects.json", projects, 2));
+  ASSERT_TRUE(getAll(basecamp, Context::background(), "/projects.json", projects, 2));
   ASSERT_EQ(projects.size(), 4u);
   EXPECT_EQ(projects[3].ID, 4);
-  ASSERT_EQ(http->sent().size(), 2u);
-  const auto& headers = http->sent()[0].headers;
+  ASSERT_EQ(http.sent().size(), 2u);
+  const auto& headers = http.sent()[0].headers;
   ASSERT_EQ(headers.size(), 3u);
   EXPECT_EQ(headers[0].value, "Bearer tok");
   EXPECT_EQ(headers[1].value, "Tester (t@example.com)");
@@ -98,58 +108,58 @@ TEST_F(ApiClientTest, FollowsPagesUpToTheLimit) {
 }
 
 TEST_F(ApiClientTest, NoRequestForZeroPagesOrEmptyAddress) {
-  app.tokens.set(TokenState{});  // validToken would fail if it were asked
+  tokens.token.clear();  // validToken would fail if it were asked
   std::vector<Project> projects(1);
-  EXPECT_TRUE(getAllAbsolute(app, Context::background(), "https://api/x", projects, 0));
-  EXPECT_TRUE(getAllAbsolute(app, Context::background(), "", projects, 5));
-  EXPECT_TRUE(http->sent().empty());
+  EXPECT_TRUE(getAllAbsolute(basecamp, Context::background(), "https://api/x", projects, 0));
+  EXPECT_TRUE(getAllAbsolute(basecamp, Context::background(), "", projects, 5));
+  EXPECT_TRUE(http.sent().empty());
   EXPECT_EQ(projects.size(), 1u);
 }
 
 TEST_F(ApiClientTest, PageErrors) {
-  http->answer("https://api/object", {200, R"({"id":1})", {}, ""});
-  http->answer("https://api/refused", {500, std::string(10000, 'e'), {}, ""});
-  http->answer("https://api/null", {200, "null", {}, ""});
-  http->answer("https://api/bad-element", {200, R"([{"id":1},{"id":"2"}])", {}, ""});
+  http.answer("https://api/object", {200, R"({"id":1})", {}, ""});
+  http.answer("https://api/refused", {500, std::string(10000, 'e'), {}, ""});
+  http.answer("https://api/null", {200, "null", {}, ""});
+  http.answer("https://api/bad-element", {200, R"([{"id":1},{"id":"2"}])", {}, ""});
   std::vector<Project> projects;
-  EXPECT_FALSE(getAllAbsolute(app, Context::background(), "https://api/object", projects, 1).ok());
-  auto refused = getAllAbsolute(app, Context::background(), "https://api/refused", projects, 1);
+  EXPECT_FALSE(getAllAbsolute(basecamp, Context::background(), "https://api/object", projects, 1).ok());
+  auto refused = getAllAbsolute(basecamp, Context::background(), "https://api/refused", projects, 1);
   ASSERT_FALSE(refused.ok());
   // A page's error body is cut like a document's.
   EXPECT_EQ(refused.error().text, "Basecamp 500 Internal Server Error: " + std::string(kErrorExcerptLimit, 'e'));
-  EXPECT_TRUE(getAllAbsolute(app, Context::background(), "https://api/null", projects, 1).ok());
-  EXPECT_FALSE(getAllAbsolute(app, Context::background(), "https://api/bad-element", projects, 1).ok());
+  EXPECT_TRUE(getAllAbsolute(basecamp, Context::background(), "https://api/null", projects, 1).ok());
+  EXPECT_FALSE(getAllAbsolute(basecamp, Context::background(), "https://api/bad-element", projects, 1).ok());
   EXPECT_TRUE(projects.empty());
 }
 
 TEST_F(ApiClientTest, DocumentErrorsAndTrailingText) {
-  http->answer("https://api/42/projects/1.json", {200, R"({"id":1,"name":"A"} trailing {)", {}, ""});
-  http->answer("https://api/42/projects/2.json", {404, std::string(9000, 'x'), {}, "Gone Fishing"});
-  http->answer("https://api/42/projects/3.json", {299, R"({"id":3})", {}, ""});
-  http->answer("https://api/42/projects/4.json", {304, "", {}, ""});
+  http.answer("https://api/42/projects/1.json", {200, R"({"id":1,"name":"A"} trailing {)", {}, ""});
+  http.answer("https://api/42/projects/2.json", {404, std::string(9000, 'x'), {}, "Gone Fishing"});
+  http.answer("https://api/42/projects/3.json", {299, R"({"id":3})", {}, ""});
+  http.answer("https://api/42/projects/4.json", {304, "", {}, ""});
   Project project;
-  ASSERT_TRUE(getJSON(app, Context::background(), "/projects/1.json", project));
+  ASSERT_TRUE(getJSON(basecamp, Context::background(), "/projects/1.json", project));
   EXPECT_EQ(project.Name, "A");
-  auto missing = getJSON(app, Context::background(), "/projects/2.json", project);
+  auto missing = getJSON(basecamp, Context::background(), "/projects/2.json", project);
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().text, "Basecamp 404 Gone Fishing: " + std::string(8192, 'x'));
-  EXPECT_TRUE(getJSON(app, Context::background(), "/projects/3.json", project).ok());
-  auto notModified = getJSON(app, Context::background(), "/projects/4.json", project);
+  EXPECT_TRUE(getJSON(basecamp, Context::background(), "/projects/3.json", project).ok());
+  auto notModified = getJSON(basecamp, Context::background(), "/projects/4.json", project);
   ASSERT_FALSE(notModified.ok());
   EXPECT_EQ(notModified.error().text, "Basecamp 304 Not Modified: ");
 }
 
 TEST_F(ApiClientTest, TransportErrorPassesUnchanged) {
-  http->fail("https://api/42/projects/1.json", "connection refused");
+  http.fail("https://api/42/projects/1.json", "connection refused");
   Project project;
-  auto result = getJSON(app, Context::background(), "/projects/1.json", project);
+  auto result = getJSON(basecamp, Context::background(), "/projects/1.json", project);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().text, "GET https://api/42/projects/1.json: connection refused");
 }
 
 TEST_F(ApiClientTest, AccountZeroStillFormsTheAddress) {
-  app.tokens.set(TokenState{"tok", "", 0, 0, "Acme"});
-  EXPECT_EQ(accountURL(app, "/projects.json"), "https://api/0/projects.json");
+  tokens.account = 0;
+  EXPECT_EQ(accountURL(basecamp, "/projects.json"), "https://api/0/projects.json");
 }
 
 }  // namespace

@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "connection/app.h"
+#include "connection/oauth_flows.h"
+#include "connection/oauth_settings.h"
+#include "connection/token_keeper.h"
+#include "platform/clock.h"
+#include "platform/http_client.h"
 #include "platform/http_message.h"
-
-void oauthStart(App& app, Response& response, const Request& request);
-void oauthCallback(App& app, Response& response, const Request& request);
-void oauthChooseAccount(App& app, Response& response, const Request& request);
 
 // The start-up log line naming the address at which to connect an account. It never holds the
 // key itself, as the log may be read by others: it names where the key is set instead.
-std::string connectHint(const Config& cfg);
+std::string connectHint(const OAuthSettings& settings);
 
 struct AccountEntry {
   std::int64_t ID = 0;
@@ -42,3 +42,25 @@ struct AccountEntry {
 // The Basecamp 3 accounts of a login (by product or API address) that have an ID, in list order.
 // Accounts of other products (HEY, Basecamp 2) are never among them.
 std::vector<AccountEntry> basecampAccounts(const std::vector<AccountEntry>& accounts);
+
+// The three OAuth routes and the sign-ins under way between them. A connection made here goes to
+// the token keeper. Thread-safe; `http`, `tokens` and `clock` must outlive the routes.
+class OAuthRoutes {
+ public:
+  OAuthRoutes(OAuthSettings settings, HttpClient& http, TokenKeeper& tokens, const Clock& clock);
+
+  void start(Response& response, const Request& request);
+  void callback(Response& response, const Request& request);
+  void chooseAccount(Response& response, const Request& request);
+
+ private:
+  Result<std::vector<AccountEntry>> fetchAccounts(const Context& context, const std::string& accessToken);
+  void connect(Response& response, const PendingChoice& tokens, std::int64_t id, const std::string& name);
+  void connectOrAsk(Response& response, const Request& request, PendingChoice tokens);
+
+  const OAuthSettings settings_;
+  HttpClient& http_;
+  TokenKeeper& tokens_;
+  const Clock& clock_;
+  OAuthFlows flows_;
+};

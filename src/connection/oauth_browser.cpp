@@ -24,18 +24,18 @@ std::string hostName(std::string_view host) {
 
 }  // namespace
 
-bool presentsKey(const Config& cfg, const Request& request) {
-  if (cfg.MCPKey.empty()) return true;
+bool presentsKey(const OAuthSettings& settings, const Request& request) {
+  if (settings.key.empty()) return true;
   std::string queryKey = firstQueryValue(request.rawQuery, "key");
   std::string_view headerKey = request.header("Authorization");
   if (headerKey.starts_with("Bearer ")) headerKey.remove_prefix(7);
-  bool byQuery = constantTimeEquals(queryKey, cfg.MCPKey);
-  bool byHeader = constantTimeEquals(trimSpace(headerKey), cfg.MCPKey);
+  bool byQuery = constantTimeEquals(queryKey, settings.key);
+  bool byHeader = constantTimeEquals(trimSpace(headerKey), settings.key);
   return byQuery || byHeader;
 }
 
-std::string flowCookie(const Config& cfg, std::string_view value) {
-  std::optional<UrlOrigin> callback = originOf(cfg.BasecampRedirect);
+std::string flowCookie(const OAuthSettings& settings, std::string_view value) {
+  std::optional<UrlOrigin> callback = originOf(settings.redirectURI);
   bool secure = callback && callback->scheme == "https";
   return fmt::format("{}={}; Path=/oauth; Max-Age={}; HttpOnly; SameSite=Lax{}", kFlowCookie, value,
                      kFlowLifetimeSeconds, secure ? "; Secure" : "");
@@ -56,12 +56,12 @@ std::string flowCookieOf(const Request& request) {
   return "";
 }
 
-std::optional<std::string> startOnRedirectHost(const Config& cfg, const Request& request) {
-  std::optional<UrlOrigin> callback = originOf(cfg.BasecampRedirect);
+std::optional<std::string> startOnRedirectHost(const OAuthSettings& settings, const Request& request) {
+  std::optional<UrlOrigin> callback = originOf(settings.redirectURI);
   std::string_view host = request.header("Host");
   if (!callback || host.empty() || hostName(host) == callback->host) return std::nullopt;
   if (!firstQueryValue(request.rawQuery, kSentOn).empty()) return std::nullopt;
-  std::string_view redirect = cfg.BasecampRedirect;
+  std::string_view redirect = settings.redirectURI;
   redirect = redirect.substr(0, redirect.find_first_of("?#"));
   constexpr std::string_view kCallbackPath = "/oauth/callback";
   std::string start = redirect.ends_with(kCallbackPath)

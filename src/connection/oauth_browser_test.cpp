@@ -53,11 +53,11 @@ TEST(OAuthBrowser, StartOnRedirectHost) {
       {"a redirect URI without a host", "/oauth/callback", "localhost", "", ""},
   };
   for (const auto& c : cases) {
-    Config cfg;
-    cfg.BasecampRedirect = c.redirect;
+    OAuthSettings settings;
+    settings.redirectURI = c.redirect;
     HeaderList headers;
     if (*c.host) headers.emplace_back("Host", c.host);
-    auto moved = startOnRedirectHost(cfg, withHeaders(headers, c.query));
+    auto moved = startOnRedirectHost(settings, withHeaders(headers, c.query));
     EXPECT_EQ(moved.value_or(""), c.moved) << c.name;
   }
 }

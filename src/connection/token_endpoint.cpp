@@ -16,13 +16,13 @@ constexpr std::size_t kRefusalReadLimit = kRefusalExcerptLimit + 3;
 
 }  // namespace
 
-Result<TokenAnswer> requestTokens(App& app, const Context& context,
+Result<TokenAnswer> requestTokens(HttpClient& http, const OAuthClient& client, const Context& context,
                                   std::vector<std::pair<std::string, std::string>> form,
                                   std::string_view refusalPrefix, bool* refusedForGood) {
-  HttpRequest request{"POST", app.cfg.AuthOrigin + "/authorization/token",
-                      {{"Content-Type", "application/x-www-form-urlencoded"}, {"User-Agent", app.cfg.UserAgent}},
+  HttpRequest request{"POST", client.authOrigin + "/authorization/token",
+                      {{"Content-Type", "application/x-www-form-urlencoded"}, {"User-Agent", client.userAgent}},
                       encodeForm(std::move(form))};
-  auto answer = fetch(*app.http, context, request, kTokenAnswerLimit, kRefusalReadLimit);
+  auto answer = fetch(http, context, request, kTokenAnswerLimit, kRefusalReadLimit);
   if (!answer) return answer.error();
   const int status = answer.value().head.status;
   if (!isSuccess(answer.value().head)) {

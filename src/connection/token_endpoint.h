@@ -8,9 +8,17 @@
 #include <utility>
 #include <vector>
 
-#include "connection/app.h"
 #include "platform/context.h"
+#include "platform/http_client.h"
 #include "platform/result.h"
+
+// This server as a client of the authorization server.
+struct OAuthClient {
+  std::string authOrigin;  // where the authorization server lives; a local fake in tests
+  std::string clientID;
+  std::string clientSecret;
+  std::string userAgent;
+};
 
 // The token endpoint's answer, to an authorization code or to a refresh.
 struct TokenAnswer {
@@ -30,6 +38,6 @@ struct TokenAnswer {
 // 200-299 fails with `refusalPrefix` followed by an excerpt of the answer's body, and sets
 // `*refusedForGood` (when given) for 400 and 401, the endpoint's way of saying that the grant is
 // no longer good. An answer without an access token fails too: no token is no connection.
-Result<TokenAnswer> requestTokens(App& app, const Context& context,
+Result<TokenAnswer> requestTokens(HttpClient& http, const OAuthClient& client, const Context& context,
                                   std::vector<std::pair<std::string, std::string>> form,
                                   std::string_view refusalPrefix, bool* refusedForGood = nullptr);

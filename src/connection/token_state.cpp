@@ -10,7 +10,6 @@
 
 #include <fmt/format.h>
 
-#include "connection/app.h"
 #include "platform/json_write.h"
 #include "platform/log.h"
 
@@ -128,29 +127,13 @@ std::string encodeTokenFile(const TokenState& state) {
   return out;
 }
 
-std::int64_t accountID(const App& app) { return app.tokens.accountID(); }
-
-Status setToken(App& app, std::string accessToken, std::string refreshToken, std::int64_t expiresAt,
-                std::int64_t accountID, std::string accountName) {
-  app.tokens.set(TokenState{std::move(accessToken), std::move(refreshToken), expiresAt, accountID,
-                            std::move(accountName)});
-  Status saved = saveToken(app);
-  if (!saved) {
-    logf("The token file was not saved ({}); Basecamp stays connected only until the server stops",
-         saved.error().text);
-  }
-  return saved;
-}
-
-Status saveToken(App& app) {
-  MutexLock oneSaveAtATime(app.saveMu);
-  std::string bytes = app.tokens.encode();
-  std::filesystem::path path(app.cfg.TokenFile);
-  std::filesystem::path dir = path.parent_path();
+Status writeTokenFile(const std::string& path, std::string_view bytes) {
+  std::filesystem::path file(path);
+  std::filesystem::path dir = file.parent_path();
   if (Status made = makeDirectories(dir); !made) return made;
-  auto temporary = writeTemporary(path, bytes);
+  auto temporary = writeTemporary(file, bytes);
   if (!temporary) return temporary.error();
-  if (::rename(temporary.value().c_str(), app.cfg.TokenFile.c_str()) != 0) {
+  if (::rename(temporary.value().c_str(), path.c_str()) != 0) {
     Error renameError = systemError("rename", temporary.value());
     ::unlink(temporary.value().c_str());
     return renameError;
@@ -159,17 +142,15 @@ Status saveToken(App& app) {
   return {};
 }
 
-Status loadToken(App& app) {
-  removeLeftoverTemporaries(app.cfg.TokenFile);
-  auto contents = readWhole(app.cfg.TokenFile);
-  if (!contents) return contents.error();
-  return app.tokens.decode(contents.value());
+Result<std::string> readTokenFile(const std::string& path) {
+  removeLeftoverTemporaries(path);
+  return readWhole(path);
 }
 
-void reportTokenLoad(const App& app, const Status& loaded) {
+void reportTokenLoad(const std::string& path, const Status& loaded) {
   if (loaded.ok()) return;
   struct stat info {};
-  if (::lstat(app.cfg.TokenFile.c_str(), &info) != 0 && errno == ENOENT) return;  // not connected yet
-  logf("The token file {} could not be read ({}); connect Basecamp again at /oauth/start if it stays so",
-       app.cfg.TokenFile, loaded.error().text);
+  if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) return;  // not connected yet
+  logf("The token file {} could not be read ({}); connect Basecamp again at /oauth/start if it stays so", path,
+       loaded.error().text);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The OAuth tokens and the chosen Basecamp account, as held in memory and in the token file.
-// The empty state means "not connected".
+// The empty state means "not connected". The token keeper (token_keeper.h) owns the state; the
+// functions here only read and write the file.
 
 #include <cstdint>
 #include <string>
@@ -15,6 +16,8 @@ struct TokenState {
   std::int64_t AccountID = 0;
   std::string AccountName;
 
+  bool operator==(const TokenState&) const = default;
+
   template <class Self, class Visitor>
   static void describe(Self& self, Visitor& field) {
     field("access_token", self.AccessToken);
@@ -25,28 +28,18 @@ struct TokenState {
   }
 };
 
-struct App;
-
-// The AccountID of the current token state.
-std::int64_t accountID(const App& app);
-
-// Replaces the whole token state and saves it. A failed save is logged with its reason and
-// returned; the new state is in memory and is used from now on all the same.
-Status setToken(App& app, std::string accessToken, std::string refreshToken, std::int64_t expiresAt,
-                std::int64_t accountID, std::string accountName);
-
-// Fills the token state from the token file; called once at start-up. Fields the file lacks, or
-// holds with the wrong type, keep their values. Temporary files left by saves that a crash cut
-// short are removed first.
-Status loadToken(App& app);
-
-// Start-up's report of loadToken's outcome: a token file that is there but cannot be read or
-// decoded is logged with the reason. A missing one is not: nothing is connected yet.
-void reportTokenLoad(const App& app, const Status& loaded);
-
-// Writes the token state to the token file through a private temporary file of a unique name in
-// the same directory, flushed to disk and renamed over it. The file has mode 0600.
-Status saveToken(App& app);
-
 // The token file's bytes for a state: five members, two-space indent, no final newline.
 std::string encodeTokenFile(const TokenState& state);
+
+// Writes `bytes` to the token file at `path` through a private temporary file of a unique name in
+// the same directory, flushed to disk and renamed over it. Missing directories are made with mode
+// 0700; the file has mode 0600. The caller lets one write finish before the next begins.
+Status writeTokenFile(const std::string& path, std::string_view bytes);
+
+// The token file's bytes. Temporary files left beside it by writes that a crash cut short are
+// removed first.
+Result<std::string> readTokenFile(const std::string& path);
+
+// Start-up's report of a load's outcome: a token file at `path` that is there but cannot be read
+// or decoded is logged with the reason. A missing one is not: nothing is connected yet.
+void reportTokenLoad(const std::string& path, const Status& loaded);

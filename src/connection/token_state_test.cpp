@@ -6,11 +6,18 @@
 #include <filesystem>
 #include <fstream>
 
-#include "connection/app.h"
 #include "connection/oauth.h"
+#include "connection/token_keeper.h"
+#include "platform/fake_http_client.h"
 #include "platform/scratch_dir.h"
 
 namespace {
+
+// A keeper of the token file at `path` that never reaches a token endpoint.
+std::unique_ptr<TokenKeeper> keeperAt(const std::filesystem::path& path) {
+  static FakeHttpClient unused;
+  return std::make_unique<TokenKeeper>(unused, Clock::system(), TokenKeeperSettings{path.string(), {}, ""});
+}
 
 TEST(TokenFile, Layout) {
   EXPECT_EQ(encodeTokenFile(TokenState{"a<b", "", 0, 7, "R&D"}),
@@ -22,22 +29,21 @@ TEST(TokenFile, SaveCreatesPrivateDirectoryAndFileAndLoadsBack) {
   ScratchDir scratch;
   ASSERT_FALSE(scratch.path().empty());
   auto root = scratch.path();
-  App app;
-  app.cfg.TokenFile = (root / "a" / "b" / "token.json").string();
+  const auto file = root / "a" / "b" / "token.json";
+  auto keeper = keeperAt(file);
   const mode_t mask = currentUmask();
-  ASSERT_TRUE(setToken(app, "tok", "ref", 99, 5, "R&D").ok());
+  ASSERT_TRUE(keeper->replace(TokenState{"tok", "ref", 99, 5, "R&D"}).ok());
   struct stat info {};
-  ASSERT_EQ(::stat(app.cfg.TokenFile.c_str(), &info), 0);
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u & ~mask);
   ASSERT_EQ(::stat((root / "a").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u & ~mask);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root / "a" / "b"), {}), 1);
 
-  App loaded;
-  loaded.cfg.TokenFile = app.cfg.TokenFile;
-  ASSERT_TRUE(loadToken(loaded).ok());
-  EXPECT_EQ(loaded.tokens.get().AccountName, "R&D");
-  EXPECT_EQ(loaded.tokens.get().ExpiresAt, 99);
+  auto loaded = keeperAt(file);
+  ASSERT_TRUE(loaded->load().ok());
+  EXPECT_EQ(loaded->current().AccountName, "R&D");
+  EXPECT_EQ(loaded->current().ExpiresAt, 99);
 }
 
 TEST(TokenFile, LoadKeepsWhatItCan) {
@@ -59,10 +65,9 @@ TEST(TokenFile, LoadKeepsWhatItCan) {
   };
   for (const auto& c : cases) {
     std::ofstream(path) << c.contents;
-    App app;
-    app.cfg.TokenFile = path.string();
-    EXPECT_EQ(loadToken(app).ok(), c.ok) << c.name;
-    EXPECT_EQ(app.tokens.encode(), encodeTokenFile(c.expected)) << c.name;
+    auto keeper = keeperAt(path);
+    EXPECT_EQ(keeper->load().ok(), c.ok) << c.name;
+    EXPECT_EQ(encodeTokenFile(keeper->current()), encodeTokenFile(c.expected)) << c.name;
   }
 }
 
@@ -76,10 +81,9 @@ TEST(TokenFile, SaveIsPrivateWhateverWasThere) {
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
   std::filesystem::create_symlink(bait, scratch.path() / "token.json.tmp");
   std::ofstream(scratch.path() / ".token.json.tmp") << "left over";
-  App app;
-  app.cfg.TokenFile = path.string();
+  auto keeper = keeperAt(path);
   const mode_t before = ::umask(0);
-  Status saved = setToken(app, "tok", "ref", 0, 5, "Co");
+  Status saved = keeper->replace(TokenState{"tok", "ref", 0, 5, "Co"});
   ::umask(before);
   ASSERT_TRUE(saved.ok()) << saved.error().text;
   struct stat info {};
@@ -102,10 +106,9 @@ TEST(TokenFile, LoadRemovesWhatCrashedSavesLeft) {
   std::ofstream(dir / ".token.json.tmp") << "not one of ours";
   std::ofstream(dir / ".other.json.a1B2c3") << "another file's";
   std::filesystem::create_symlink(dir / "token.json", dir / ".token.json.zzzzzz");
-  App app;
-  app.cfg.TokenFile = (dir / "token.json").string();
-  ASSERT_TRUE(loadToken(app).ok());
-  EXPECT_EQ(app.tokens.get().AccessToken, "t");
+  auto keeper = keeperAt(dir / "token.json");
+  ASSERT_TRUE(keeper->load().ok());
+  EXPECT_EQ(keeper->current().AccessToken, "t");
   EXPECT_FALSE(std::filesystem::exists(dir / ".token.json.a1B2c3"));
   EXPECT_TRUE(std::filesystem::exists(dir / ".token.json.tmp"));
   EXPECT_TRUE(std::filesystem::exists(dir / ".other.json.a1B2c3"));
@@ -116,12 +119,11 @@ TEST(TokenFile, FailedSaveKeepsTheStateAndSaysWhy) {
   ScratchDir scratch;
   ASSERT_FALSE(scratch.path().empty());
   std::ofstream(scratch.path() / "blocker") << "a file";
-  App app;
-  app.cfg.TokenFile = (scratch.path() / "blocker" / "token.json").string();
-  Status saved = setToken(app, "tok", "ref", 0, 5, "Co");
+  auto keeper = keeperAt(scratch.path() / "blocker" / "token.json");
+  Status saved = keeper->replace(TokenState{"tok", "ref", 0, 5, "Co"});
   ASSERT_FALSE(saved.ok());
   EXPECT_NE(saved.error().text.find("blocker"), std::string::npos) << saved.error().text;
-  EXPECT_EQ(app.tokens.get().AccessToken, "tok");
+  EXPECT_EQ(keeper->current().AccessToken, "tok");
 }
 
 TEST(OAuth, BasecampAccounts) {

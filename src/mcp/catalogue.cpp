@@ -51,23 +51,20 @@ json::object readOnlyHints() {
 
 }  // namespace
 
-std::vector<Tool> tools() {
+std::vector<Tool> tools(const std::vector<ToolDefinition>& table) {
   std::vector<Tool> list;
   json::object hints = readOnlyHints();
-  for (const auto& definition : toolTable()) {
+  for (const auto& definition : table) {
     list.push_back({std::string(definition.name), std::string(definition.description), inputSchema(definition), hints});
   }
   return list;
 }
 
-const std::string& toolsListResult() {
-  static const std::string encoded = [] {
-    JsonWriter w;
-    w.beginObject();
-    w.key("tools");
-    writeJsonValue(w, tools());
-    w.endObject();
-    return w.take();
-  }();
-  return encoded;
+std::string encodeToolsList(const std::vector<ToolDefinition>& table) {
+  JsonWriter w;
+  w.beginObject();
+  w.key("tools");
+  writeJsonValue(w, tools(table));
+  w.endObject();
+  return w.take();
 }

@@ -24,7 +24,10 @@ struct Tool {
   }
 };
 
-std::vector<Tool> tools();
+struct ToolDefinition;
 
-// The encoded result of tools/list ({"tools":[...]}), built once.
-const std::string& toolsListResult();
+// The catalogue entries of the tool table's tools, in its order.
+std::vector<Tool> tools(const std::vector<ToolDefinition>& table);
+
+// The encoded result of tools/list ({"tools":[...]}) for those tools.
+std::string encodeToolsList(const std::vector<ToolDefinition>& table);

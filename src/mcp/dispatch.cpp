@@ -1,9 +1,7 @@
 #include "mcp/dispatch.h"
 
-#include "mcp/tool_table.h"
 #include "platform/duration.h"
 #include "platform/json_write.h"
-#include "platform/quote.h"
 
 namespace {
 
@@ -43,20 +41,12 @@ Result<ToolCallParams> decodeToolCallParams(const RPCRequest& request, std::stri
   return std::move(call.Params);
 }
 
-Result<std::string> callTool(App& app, const Context& context, const std::string& name,
-                             const boost::json::object& arguments) {
-  for (const auto& tool : toolTable()) {
-    if (tool.name == name && tool.run) return tool.run(app, context, ToolArguments(arguments, tool.arguments));
-  }
-  return makeError("unknown tool " + quote(name));
-}
-
-std::string toolResult(App& app, const Context& context, const ToolCallParams& params,
-                       std::chrono::steady_clock::time_point started) {
+std::string toolResult(const ToolTable& tools, std::chrono::milliseconds timeout, const Context& context,
+                       const ToolCallParams& params, std::chrono::steady_clock::time_point started) {
   if (started == std::chrono::steady_clock::time_point{}) started = std::chrono::steady_clock::now();
-  DeadlineContext bounded(context, started + app.toolCallTimeout);
-  auto text = callTool(app, bounded, params.Name, params.Arguments);
-  if (!text && bounded.expired()) text = timedOut(app.toolCallTimeout);
+  DeadlineContext bounded(context, started + timeout);
+  auto text = tools.call(bounded, params.Name, params.Arguments);
+  if (!text && bounded.expired()) text = timedOut(timeout);
   ToolResult result;
   if (text) {
     result.Content.push_back({"text", std::move(text.value())});

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <string>
 
-#include "connection/app.h"
 #include "mcp/rpc.h"
+#include "mcp/tool_table.h"
 #include "platform/context.h"
 
 struct ToolCallParams {
@@ -38,12 +38,8 @@ struct TextContent {
 // by member, so a repeated key inside them follows the rule of every other record.
 Result<ToolCallParams> decodeToolCallParams(const RPCRequest& request, std::string_view message);
 
-// Runs the named tool. Exactly one of text and error is meaningful.
-Result<std::string> callTool(App& app, const Context& context, const std::string& name,
-                             const boost::json::object& arguments);
-
 // The encoded tool result ({"content":[...],"isError":...}) for a call whose request arrived at
-// `started` (unset: now). A call still running app.toolCallTimeout after that is cut short: what it
-// has in flight is cancelled, and its result is an error saying so, sent while clients still wait.
-std::string toolResult(App& app, const Context& context, const ToolCallParams& params,
-                       std::chrono::steady_clock::time_point started = {});
+// `started` (unset: now). A call still running `timeout` after that is cut short: what it has in
+// flight is cancelled, and its result is an error saying so, sent while clients still wait.
+std::string toolResult(const ToolTable& tools, std::chrono::milliseconds timeout, const Context& context,
+                       const ToolCallParams& params, std::chrono::steady_clock::time_point started = {});

@@ -1,6 +1,5 @@
 #include "mcp/endpoint.h"
 
-#include "mcp/catalogue.h"
 #include "mcp/dispatch.h"
 #include "mcp/rpc.h"
 #include "platform/ascii.h"
@@ -83,12 +82,13 @@ void writeResult(Response& response, const ExactUntyped* id, std::string_view re
   writeJSONText(response, 200, encodeResultReply(id, result));
 }
 
-void answer(App& app, Response& response, const Request& request, const RPCRequest& rpc, std::string_view body) {
+void answer(const McpRoute& route, Response& response, const Request& request, const RPCRequest& rpc,
+            std::string_view body) {
   const ExactUntyped* id = replyID(rpc);
   const std::string& method = rpc.Method;
   if (method == "initialize") return writeResult(response, id, kInitializeResult);
   if (method == "ping") return writeResult(response, id, "{}");
-  if (method == "tools/list") return writeResult(response, id, toolsListResult());
+  if (method == "tools/list") return writeResult(response, id, route.tools.listResult());
   // A notification (no id member at all) must not be answered: it is acknowledged with an empty
   // 202. notifications/initialized is acknowledged even when it carries an id, and so is a
   // response the client posts.
@@ -100,7 +100,8 @@ void answer(App& app, Response& response, const Request& request, const RPCReque
   if (method == "tools/call") {
     auto params = decodeToolCallParams(rpc, body);
     if (!params) return writeRPCError(response, id, kInvalidParams, "invalid params", params.error().text);
-    return writeResult(response, id, toolResult(app, *request.context, params.value(), request.started));
+    return writeResult(response, id,
+                       toolResult(route.tools, route.toolCallTimeout, *request.context, params.value(), request.started));
   }
   writeRPCError(response, id, kMethodNotFound, "method not found", method);
 }
@@ -115,19 +116,19 @@ struct ErrorReply {
 
 }  // namespace
 
-bool authMCP(const Config& cfg, const Request& request) {
-  if (cfg.MCPKey.empty()) return true;
+bool authMCP(const McpAdmission& admission, const Request& request) {
+  if (admission.key.empty()) return true;
   std::string queryKey = firstQueryValue(request.rawQuery, "key");
   std::string_view headerKey = request.header("Authorization");
   if (headerKey.size() >= 7 && headerKey.substr(0, 7) == "Bearer ") headerKey.remove_prefix(7);
   headerKey = trimSpace(headerKey);
   // Both comparisons always run, so the time taken tells nothing about either.
-  bool byQuery = constantTimeEquals(queryKey, cfg.MCPKey);
-  bool byHeader = constantTimeEquals(headerKey, cfg.MCPKey);
+  bool byQuery = constantTimeEquals(queryKey, admission.key);
+  bool byHeader = constantTimeEquals(headerKey, admission.key);
   return byQuery || byHeader;
 }
 
-bool originAllowed(const Config& cfg, const Request& request) {
+bool originAllowed(const McpAdmission& admission, const Request& request) {
   bool present = false;
   for (const auto& [name, value] : request.headers) {
     if (equalsIgnoringCase(name, "origin")) present = true;
@@ -136,13 +137,13 @@ bool originAllowed(const Config& cfg, const Request& request) {
   auto origin = parseOrigin(request.header("Origin"));
   if (!origin) return false;
   if (isLoopbackOrigin(*origin)) return true;
-  auto own = parseOrigin(cfg.PublicURL);
+  auto own = parseOrigin(admission.publicURL);
   return own && *own == *origin;
 }
 
-void mcp(App& app, Response& response, const Request& request) {
-  if (!originAllowed(app.cfg, request)) return writeJSON(response, 403, ErrorReply{"forbidden origin"});
-  if (!authMCP(app.cfg, request)) return writeJSON(response, 401, ErrorReply{"unauthorized"});
+void mcp(const McpRoute& route, Response& response, const Request& request) {
+  if (!originAllowed(route.admission, request)) return writeJSON(response, 403, ErrorReply{"forbidden origin"});
+  if (!authMCP(route.admission, request)) return writeJSON(response, 401, ErrorReply{"unauthorized"});
   if (request.method == "GET") {
     response.setHeader("Allow", "POST");
     if (acceptsEventStream(request)) {
@@ -160,11 +161,11 @@ void mcp(App& app, Response& response, const Request& request) {
   RPCRequest rpc;
   Status decoded = decodeJsonText(request.body, rpc);
   if (!decoded) return writeRPCError(response, nullptr, kParseError, "parse error", decoded.error().text);
-  answer(app, response, request, rpc, request.body);
+  answer(route, response, request, rpc, request.body);
 }
 
-bool mcpReadsBody(const Config& cfg, const Request& request) {
-  return request.method == "POST" && originAllowed(cfg, request) && authMCP(cfg, request);
+bool mcpReadsBody(const McpAdmission& admission, const Request& request) {
+  return request.method == "POST" && originAllowed(admission, request) && authMCP(admission, request);
 }
 
 bool mcpBlocks(const Request& request) {

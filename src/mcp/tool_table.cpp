@@ -3,10 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "reports/message_reports.h"
-#include "reports/project_reports.h"
-#include "reports/status_report.h"
-#include "reports/todo_reports.h"
+#include "mcp/catalogue.h"
+#include "platform/quote.h"
 
 namespace {
 
@@ -49,57 +47,62 @@ ToolArgument searchQuery() {
   return argument;
 }
 
-std::vector<ToolDefinition> buildTable() {
+std::vector<ToolDefinition> buildTable(Reports& reports) {
   std::vector<ToolDefinition> table;
   table.push_back({"basecamp_list_projects",
                    "List Basecamp projects: the active ones, or the archived or trashed ones. Read-only.",
                    {projectStatus(), boundedInteger("limit", 50, 1, 100)},
-                   [](App& app, const Context& context, const ToolArguments& args) {
-                     return toolListProjects(app, context, args.text("status"), args.integer("limit"));
+                   [&reports](const Context& context, const ToolArguments& args) {
+                     return reports.projectList(context, args.text("status"), args.integer("limit"));
                    }});
   table.push_back({"basecamp_find_project", "Find Basecamp projects by partial name. Read-only.",
                    {searchQuery()},
-                   [](App& app, const Context& context, const ToolArguments& args) {
-                     return toolFindProject(app, context, args.text("query"));
+                   [&reports](const Context& context, const ToolArguments& args) {
+                     return reports.projectSearch(context, args.text("query"));
                    }});
   table.push_back({"basecamp_get_open_todos",
                    "Get incomplete to-dos for a project, including assignees and due dates. Read-only.",
                    {projectID(), boundedInteger("limit", 100, 1, 200)},
-                   [](App& app, const Context& context, const ToolArguments& args) {
-                     return toolTodos(app, context, args.integer("project_id"), false, args.integer("limit"));
+                   [&reports](const Context& context, const ToolArguments& args) {
+                     return reports.todos(context, args.integer("project_id"), false, args.integer("limit"));
                    }});
   table.push_back({"basecamp_get_overdue_todos",
                    "Get incomplete project to-dos whose due date is before today. Read-only.",
                    {projectID()},
-                   [](App& app, const Context& context, const ToolArguments& args) {
-                     return toolTodos(app, context, args.integer("project_id"), true, 200);
+                   [&reports](const Context& context, const ToolArguments& args) {
+                     return reports.todos(context, args.integer("project_id"), true, 200);
                    }});
   table.push_back({"basecamp_get_recent_messages", "Get recent message-board posts for a project. Read-only.",
                    {projectID(), boundedInteger("limit", 10, 1, 50)},
-                   [](App& app, const Context& context, const ToolArguments& args) {
-                     return toolMessages(app, context, args.integer("project_id"), args.integer("limit"));
+                   [&reports](const Context& context, const ToolArguments& args) {
+                     return reports.messages(context, args.integer("project_id"), args.integer("limit"));
                    }});
   table.push_back({"basecamp_get_recent_activity", "Get recent activity events for a project. Read-only.",
                    {projectID(), boundedInteger("days", 7, 1, 90), boundedInteger("limit", 50, 1, 100)},
-                   [](App& app, const Context& context, const ToolArguments& args) {
-                     return toolActivity(app, context, args.integer("project_id"), args.integer("days"),
+                   [&reports](const Context& context, const ToolArguments& args) {
+                     return reports.activity(context, args.integer("project_id"), args.integer("days"),
                                          args.integer("limit"));
                    }});
   table.push_back({"basecamp_project_status",
                    "Produce a compact live status snapshot: open/overdue to-dos, recent messages, and recent "
                    "activity. Read-only.",
                    {projectID()},
-                   [](App& app, const Context& context, const ToolArguments& args) {
-                     return toolStatus(app, context, args.integer("project_id"));
+                   [&reports](const Context& context, const ToolArguments& args) {
+                     return reports.snapshot(context, args.integer("project_id"));
                    }});
   return table;
 }
 
 }  // namespace
 
-const std::vector<ToolDefinition>& toolTable() {
-  static const std::vector<ToolDefinition> table = buildTable();
-  return table;
+ToolTable::ToolTable(Reports& reports) : tools_(buildTable(reports)), listResult_(encodeToolsList(tools_)) {}
+
+Result<std::string> ToolTable::call(const Context& context, const std::string& name,
+                                    const boost::json::object& arguments) const {
+  for (const auto& tool : tools_) {
+    if (tool.name == name && tool.run) return tool.run(context, ToolArguments(arguments, tool.arguments));
+  }
+  return makeError("unknown tool " + quote(name));
 }
 
 std::int64_t truncateToInteger(const boost::json::value& number) {

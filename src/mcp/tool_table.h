@@ -2,6 +2,8 @@
 // The seven tools in one table: name, description, arguments with their kinds and defaults, and
 // the report each one runs. The catalogue (tools/list) and the dispatch (tools/call) both read it,
 // so what a client is told and what the server does cannot drift apart.
+//
+// The tool names (basecamp_*) live here only; the reports they run are named for their texts.
 
 #include <boost/json/object.hpp>
 
@@ -12,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "connection/app.h"
 #include "platform/context.h"
 #include "platform/result.h"
+#include "reports/reports.h"
 
 enum class ArgumentKind { kInteger, kString };
 
@@ -49,7 +51,7 @@ class ToolArguments {
   std::vector<Value> values_;
 };
 
-using ToolRun = std::function<Result<std::string>(App& app, const Context& context, const ToolArguments& args)>;
+using ToolRun = std::function<Result<std::string>(const Context& context, const ToolArguments& args)>;
 
 struct ToolDefinition {
   std::string_view name;
@@ -58,8 +60,23 @@ struct ToolDefinition {
   ToolRun run;
 };
 
-// The seven tools in catalogue order.
-const std::vector<ToolDefinition>& toolTable();
+// The seven tools in catalogue order, each running a report of `reports`, which must outlive the
+// table. Read-only after construction, so any number of threads may call at once.
+class ToolTable {
+ public:
+  explicit ToolTable(Reports& reports);
+
+  const std::vector<ToolDefinition>& tools() const { return tools_; }
+  // The encoded result of tools/list ({"tools":[...]}), the same for every caller at every moment.
+  const std::string& listResult() const { return listResult_; }
+  // Runs the named tool. Fails for a name the table does not hold.
+  Result<std::string> call(const Context& context, const std::string& name,
+                           const boost::json::object& arguments) const;
+
+ private:
+  std::vector<ToolDefinition> tools_;
+  std::string listResult_;
+};
 
 // Truncates a JSON number toward zero into 64 signed bits (saturating at the ends of the range).
 std::int64_t truncateToInteger(const boost::json::value& number);

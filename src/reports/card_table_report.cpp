@@ -21,23 +21,30 @@ std::string renderCardTable(const std::string& label, const CardTableDocument& t
   return text + "\n";
 }
 
-Result<std::optional<std::string>> cardTableSection(App& app, const Context& context, const Project& project) {
-  std::vector<const DockItem*> tables;
+Result<std::vector<CardTableRead>> gatherCardTables(BasecampClient& basecamp, const Context& context,
+                                                    const Project& project) {
+  std::vector<CardTableRead> tables;
   for (const auto& item : project.Dock) {
-    if (item.Name == "kanban_board" && item.Enabled && !item.URL.empty()) tables.push_back(&item);
-  }
-  if (tables.empty()) return std::optional<std::string>();
-  std::string text;
-  for (const DockItem* item : tables) {
-    // With several tables, each is named by its title.
-    std::string label = tables.size() == 1 || item->Title.empty() ? "Card table" : "Card table " + item->Title;
+    if (item.Name != "kanban_board" || !item.Enabled || item.URL.empty()) continue;
     CardTableDocument table;
-    if (Status fetched = getAbsolute(app, context, item->URL, table); !fetched) {
-      if (context.cancelled()) return fetched.error();
-      text += fmt::format("{}: could not be read ({}).\n", label, quotedError(fetched.error()));
+    Status fetched = getAbsolute(basecamp, context, item.URL, table);
+    if (!fetched && context.cancelled()) return fetched.error();
+    tables.push_back({item.Title, fetched ? Result<CardTableDocument>(std::move(table)) : fetched.error()});
+  }
+  return tables;
+}
+
+std::optional<std::string> renderCardTables(const std::vector<CardTableRead>& tables) {
+  if (tables.empty()) return std::nullopt;
+  std::string text;
+  for (const auto& read : tables) {
+    // With several tables, each is named by its title.
+    std::string label = tables.size() == 1 || read.title.empty() ? "Card table" : "Card table " + read.title;
+    if (!read.table) {
+      text += fmt::format("{}: could not be read ({}).\n", label, quotedError(read.table.error()));
       continue;
     }
-    text += renderCardTable(label, table);
+    text += renderCardTable(label, read.table.value());
   }
-  return std::optional<std::string>(text);
+  return text;
 }

@@ -4,16 +4,27 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "basecamp/api_client.h"
 #include "basecamp/records.h"
-#include "connection/app.h"
 #include "platform/context.h"
 #include "platform/result.h"
 
-// "Card table — 8 open cards: Triage 3, Doing 5, Done 12 (done)\n" for each enabled card table, or
-// nothing when the project has none. A table that cannot be read is one line that says so.
-// Fails only when the call was cancelled.
-Result<std::optional<std::string>> cardTableSection(App& app, const Context& context, const Project& project);
+// One enabled card table of the dock, as read (or why it could not be).
+struct CardTableRead {
+  std::string title;
+  Result<CardTableDocument> table;
+};
+
+// Every enabled card table of the project, in dock order; none when it has none. A table that
+// cannot be read is kept with its error. Fails only when the call was cancelled.
+Result<std::vector<CardTableRead>> gatherCardTables(BasecampClient& basecamp, const Context& context,
+                                                    const Project& project);
+
+// "Card table — 8 open cards: Triage 3, Doing 5, Done 12 (done)\n" for each table (named by its
+// title when there are several), or a line that says it could not be read; nothing without tables.
+std::optional<std::string> renderCardTables(const std::vector<CardTableRead>& tables);
 
 // One table's line from its document; `label` names it ("Card table").
 std::string renderCardTable(const std::string& label, const CardTableDocument& table);

@@ -27,4 +27,25 @@ TEST(RenderCardTable, OneCardAndNoColumns) {
   EXPECT_EQ(renderCardTable("Card table", CardTableDocument{}), "Card table — 0 open cards\n");
 }
 
+TEST(RenderCardTables, Table) {
+  CardTableDocument doing;
+  doing.Lists = {column("Doing", "Kanban::Column", 2)};
+  const Error refused = makeError("Basecamp 500 Internal Server Error: busy");
+  struct Row {
+    const char* name;
+    std::vector<CardTableRead> tables;
+    std::optional<std::string> text;
+  };
+  const Row rows[] = {
+      {"no card table", {}, std::nullopt},
+      {"one table is not named by its title", {{"Ops", doing}}, "Card table — 2 open cards: Doing 2\n"},
+      {"several tables are, and one that failed says so",
+       {{"Ops", doing}, {"Sales", refused}, {"", doing}},
+       "Card table Ops — 2 open cards: Doing 2\n"
+       "Card table Sales: could not be read (Basecamp 500 Internal Server Error: busy).\n"
+       "Card table — 2 open cards: Doing 2\n"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(renderCardTables(row.tables), row.text) << row.name;
+}
+
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include "basecamp/api_client.h"
 #include "reports/local_time.h"
-#include "reports/project_reports.h"
 #include "reports/report_helpers.h"
 #include "reports/shortfalls.h"
 #include "reports/short_date.h"
@@ -17,20 +16,15 @@ namespace {
 constexpr std::int64_t kMessagePages = 5;
 constexpr std::int64_t kTimelinePages = 5;
 
-struct MessagesRead {
-  std::vector<Message> messages;
-  Shortfalls shortfalls;
-};
-
 // Reads one board's newest posts, at least `limit` of them when it has that many. Basecamp sends
 // them newest first when asked, so the pages after those hold only older posts.
-Status readBoard(App& app, const Context& context, const Project& project, const DockItem& item, std::int64_t limit,
-                 MessagesRead& out) {
+Status readBoard(BasecampClient& basecamp, const Context& context, const Project& project, const DockItem& item,
+                 std::int64_t limit, MessagesRead& out) {
   MessageBoardDocument board;
-  if (Status fetched = getAbsolute(app, context, item.URL, board); !fetched) return fetched;
-  std::string address = board.MessagesURL.empty() ? messagesURL(app, project.ID, item.ID) : board.MessagesURL;
+  if (Status fetched = getAbsolute(basecamp, context, item.URL, board); !fetched) return fetched;
+  std::string address = board.MessagesURL.empty() ? messagesURL(basecamp, project.ID, item.ID) : board.MessagesURL;
   std::vector<Message> messages;
-  auto read = readPages<Message>(app, context, withQuery(address, "sort=created_at&direction=desc"), messages,
+  auto read = readPages<Message>(basecamp, context, withQuery(address, "sort=created_at&direction=desc"), messages,
                                  kMessagePages, [limit](const std::vector<Message>& so, const PagesRead&) {
                                    return static_cast<std::int64_t>(so.size()) >= limit;
                                  });
@@ -44,13 +38,14 @@ Status readBoard(App& app, const Context& context, const Project& project, const
 }
 
 // Every enabled message board's newest posts. Fails when no board could be read.
-Result<MessagesRead> readBoards(App& app, const Context& context, const Project& project, std::int64_t limit) {
+Result<MessagesRead> readBoards(BasecampClient& basecamp, const Context& context, const Project& project,
+                                std::int64_t limit) {
   MessagesRead out;
   PartsRead boards("the messages", "message boards");
   for (const auto& item : project.Dock) {
     if (item.Name != "message_board" || !item.Enabled || item.URL.empty()) continue;
     std::size_t index = boards.add();
-    if (Status read = readBoard(app, context, project, item, limit, out); !read) {
+    if (Status read = readBoard(basecamp, context, project, item, limit, out); !read) {
       boards.failed(index, item.Title.empty() ? "Message Board" : item.Title, read.error());
     }
   }
@@ -60,23 +55,32 @@ Result<MessagesRead> readBoards(App& app, const Context& context, const Project&
   return out;
 }
 
-struct TimelineRead {
-  std::vector<TimelineEntry> entries;  // inside the window, newest first
-  Shortfalls shortfalls;
-};
+bool anyBoard(const Project& project) {
+  return std::any_of(project.Dock.begin(), project.Dock.end(), [](const DockItem& item) {
+    return item.Name == "message_board" && item.Enabled && !item.URL.empty();
+  });
+}
+
+}  // namespace
+
+Result<MessagesRead> gatherMessages(BasecampClient& basecamp, const Context& context, const Project& project,
+                                    std::int64_t limit) {
+  if (!anyBoard(project)) return MessagesRead{};
+  return readBoards(basecamp, context, project, limit);
+}
 
 // The timeline is newest first: the first entry older than the window's start ends the read, and
 // so does the `limit`-th entry, since every later one is older.
-Result<TimelineRead> readTimeline(App& app, const Context& context, const Project& project, std::int64_t days,
-                                  std::int64_t limit) {
-  const std::int64_t windowStart = unixDaysAgo(*app.clock, days);
+Result<TimelineRead> gatherActivity(BasecampClient& basecamp, const Clock& clock, const Context& context,
+                                    const Project& project, std::int64_t days, std::int64_t limit) {
+  const std::int64_t windowStart = unixDaysAgo(clock, days);
   auto older = [windowStart](const TimelineEntry& entry) {
     auto at = timestampSeconds(entry.CreatedAt);
     return at && *at < windowStart;
   };
   std::vector<TimelineEntry> entries;
   auto read = readPages<TimelineEntry>(
-      app, context, projectTimelineURL(app, project.ID), entries, kTimelinePages,
+      basecamp, context, projectTimelineURL(basecamp, project.ID), entries, kTimelinePages,
       [&](const std::vector<TimelineEntry>& so, const PagesRead&) {
         return static_cast<std::int64_t>(so.size()) >= limit || std::any_of(so.begin(), so.end(), older);
       });
@@ -92,9 +96,9 @@ Result<TimelineRead> readTimeline(App& app, const Context& context, const Projec
   return out;
 }
 
-}  // namespace
-
-std::string renderMessages(const Project& project, std::vector<Message> messages, std::int64_t limit) {
+std::string renderMessages(const Project& project, const MessagesRead& read, std::int64_t limit) {
+  if (!anyBoard(project)) return "No message board enabled for this project.";
+  std::vector<Message> messages = read.messages;
   std::stable_sort(messages.begin(), messages.end(),
                    [](const Message& a, const Message& b) { return a.CreatedAt > b.CreatedAt; });
   messages.resize(limitedCount(messages.size(), limit));
@@ -104,50 +108,18 @@ std::string renderMessages(const Project& project, std::vector<Message> messages
                         message.AppURL);
   }
   if (messages.empty()) text += "No messages found.\n";
-  return text;
+  return text + read.shortfalls.text();
 }
 
-Result<std::string> projectMessages(App& app, const Context& context, const Project& project, std::int64_t limit) {
-  if (std::none_of(project.Dock.begin(), project.Dock.end(), [](const DockItem& item) {
-        return item.Name == "message_board" && item.Enabled && !item.URL.empty();
-      })) {
-    return std::string("No message board enabled for this project.");
-  }
-  auto read = readBoards(app, context, project, limit);
-  if (!read) return read.error();
-  return renderMessages(project, std::move(read.value().messages), limit) + read.value().shortfalls.text();
-}
-
-Result<std::string> toolMessages(App& app, const Context& context, std::int64_t projectID, std::int64_t limit) {
-  auto project = getProject(app, context, projectID);
-  if (!project) return project.error();
-  return projectMessages(app, context, project.value(), limit);
-}
-
-std::string renderActivity(const Project& project, const std::vector<TimelineEntry>& entries, std::int64_t days,
-                           std::int64_t limit) {
+std::string renderActivity(const Project& project, const TimelineRead& read, std::int64_t days, std::int64_t limit) {
   std::string text = fmt::format("{} — activity from last {} days\n", project.Name, days);
-  std::size_t shown = limitedCount(entries.size(), limit);
+  std::size_t shown = limitedCount(read.entries.size(), limit);
   for (std::size_t i = 0; i < shown; ++i) {
-    const TimelineEntry& entry = entries[i];
+    const TimelineEntry& entry = read.entries[i];
     const std::string& summary = entry.SummaryExcerpt.empty() ? entry.Title : entry.SummaryExcerpt;
     text += fmt::format("- {} — {} — {}\n", stripHTML(summary), entry.Creator.Name, shortDate(entry.CreatedAt));
     if (!entry.AppURL.empty()) text += fmt::format("  {}\n", entry.AppURL);
   }
   if (shown == 0) text += "No recent activity found.\n";
-  return text;
-}
-
-Result<std::string> projectActivity(App& app, const Context& context, const Project& project, std::int64_t days,
-                                    std::int64_t limit) {
-  auto read = readTimeline(app, context, project, days, limit);
-  if (!read) return read.error();
-  return renderActivity(project, read.value().entries, days, limit) + read.value().shortfalls.text();
-}
-
-Result<std::string> toolActivity(App& app, const Context& context, std::int64_t projectID, std::int64_t days,
-                                 std::int64_t limit) {
-  auto project = getProject(app, context, projectID);
-  if (!project) return project.error();
-  return projectActivity(app, context, project.value(), days, limit);
+  return text + read.shortfalls.text();
 }

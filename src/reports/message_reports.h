@@ -5,22 +5,37 @@
 #include <string>
 #include <vector>
 
+#include "basecamp/api_client.h"
 #include "basecamp/records.h"
-#include "connection/app.h"
+#include "platform/clock.h"
 #include "platform/context.h"
 #include "platform/result.h"
+#include "reports/shortfalls.h"
 
-// The newest posts of every enabled message board, newest first, at most `limit` of them.
-Result<std::string> toolMessages(App& app, const Context& context, std::int64_t projectID, std::int64_t limit);
-Result<std::string> projectMessages(App& app, const Context& context, const Project& project, std::int64_t limit);
+// The newest posts of every enabled message board, in the order read, and what could not be read.
+struct MessagesRead {
+  std::vector<Message> messages;
+  Shortfalls shortfalls;
+};
 
-// The entries of the project's timeline of the last `days` days, newest first, at most `limit`.
-Result<std::string> toolActivity(App& app, const Context& context, std::int64_t projectID, std::int64_t days,
-                                 std::int64_t limit);
-Result<std::string> projectActivity(App& app, const Context& context, const Project& project, std::int64_t days,
+// Reads at least the `limit` newest posts of every enabled message board that has them. A project
+// without one reads nothing. Fails when no board could be read.
+Result<MessagesRead> gatherMessages(BasecampClient& basecamp, const Context& context, const Project& project,
                                     std::int64_t limit);
 
-// The texts of those reports from the records read, without the shortfalls.
-std::string renderMessages(const Project& project, std::vector<Message> messages, std::int64_t limit);
-std::string renderActivity(const Project& project, const std::vector<TimelineEntry>& entries, std::int64_t days,
-                           std::int64_t limit);
+// The `limit` newest posts of all boards, newest first, then the shortfalls; a project without an
+// enabled message board is said in one line.
+std::string renderMessages(const Project& project, const MessagesRead& read, std::int64_t limit);
+
+// The entries of the project's timeline inside the window, newest first, and what was not read.
+struct TimelineRead {
+  std::vector<TimelineEntry> entries;
+  Shortfalls shortfalls;
+};
+
+// Reads the timeline back to the local time `days` days ago by `clock`, or up to `limit` entries.
+Result<TimelineRead> gatherActivity(BasecampClient& basecamp, const Clock& clock, const Context& context,
+                                    const Project& project, std::int64_t days, std::int64_t limit);
+
+// At most `limit` of those entries, then the shortfalls.
+std::string renderActivity(const Project& project, const TimelineRead& read, std::int64_t days, std::int64_t limit);

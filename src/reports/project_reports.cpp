@@ -2,9 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <vector>
-
-#include "basecamp/api_client.h"
 #include "platform/unicode.h"
 #include "reports/report_helpers.h"
 #include "reports/shortfalls.h"
@@ -13,35 +10,27 @@ namespace {
 
 constexpr std::int64_t kProjectPages = 5;
 
-struct ProjectsRead {
-  std::vector<Project> projects;
-  PagesRead pages;
-};
-
 // Basecamp lists active projects unless asked for archived or trashed ones.
-std::string projectsAddress(App& app, std::string_view status) {
+std::string projectsAddress(const BasecampClient& basecamp, std::string_view status) {
   for (std::string_view other : {"archived", "trashed"}) {
-    if (equalFold(status, other)) return projectsURL(app, other);
+    if (equalFold(status, other)) return projectsURL(basecamp, other);
   }
-  return projectsURL(app);
+  return projectsURL(basecamp);
 }
 
-Result<ProjectsRead> fetchProjects(App& app, const Context& context, std::string_view status) {
+}  // namespace
+
+Result<ProjectsRead> gatherProjects(BasecampClient& basecamp, const Context& context, std::string_view status) {
   ProjectsRead read;
-  auto pages = readPages(app, context, projectsAddress(app, status), read.projects, kProjectPages);
+  auto pages = readPages(basecamp, context, projectsAddress(basecamp, status), read.projects, kProjectPages);
   if (!pages) return pages.error();
   read.pages = pages.value();
   return read;
 }
 
-}  // namespace
-
-Result<std::string> toolListProjects(App& app, const Context& context, std::string_view status, std::int64_t limit) {
-  auto read = fetchProjects(app, context, status);
-  if (!read) return read.error();
-  const auto& projects = read.value().projects;
+std::string renderProjectList(const ProjectsRead& read, std::string_view status, std::int64_t limit) {
   std::vector<const Project*> kept;
-  for (const auto& project : projects) {
+  for (const auto& project : read.projects) {
     if (status.empty() || equalFold(project.Status, status)) kept.push_back(&project);
   }
   // Unread pages can only add entries after the ones shown: they matter while the listing is short.
@@ -52,34 +41,31 @@ Result<std::string> toolListProjects(App& app, const Context& context, std::stri
     text += fmt::format("- {} [ID {}] — {}\n  {}\n", project->Name, project->ID, project->Status, project->AppURL);
   }
   Shortfalls shortfalls;
-  if (read.value().pages.cut && unreadCouldShow) shortfalls.pagesCut("projects", read.value().pages, projects.size());
+  if (read.pages.cut && unreadCouldShow) shortfalls.pagesCut("projects", read.pages, read.projects.size());
   return text + shortfalls.text();
 }
 
-Result<std::string> toolFindProject(App& app, const Context& context, std::string_view query) {
-  if (trimSpace(query).empty()) return makeError("query is required");
-  auto read = fetchProjects(app, context, "");
-  if (!read) return read.error();
-  const auto& projects = read.value().projects;
+std::string renderProjectSearch(const ProjectsRead& read, std::string_view query) {
   std::string needle = toLowerSimple(query);
   std::string text;
-  for (const auto& project : projects) {
+  for (const auto& project : read.projects) {
     if (toLowerSimple(project.Name).find(needle) == std::string::npos) continue;
     text += fmt::format("- {} [ID {}]\n  {}\n", project.Name, project.ID, project.AppURL);
   }
   Shortfalls shortfalls;
-  if (read.value().pages.cut) shortfalls.pagesCut("projects", read.value().pages, projects.size());
+  if (read.pages.cut) shortfalls.pagesCut("projects", read.pages, read.projects.size());
   if (text.empty()) {
-    if (shortfalls.empty()) return std::string("No matching projects found.");
-    return fmt::format("No matching projects found among the {} projects read.\n", projects.size()) + shortfalls.text();
+    if (shortfalls.empty()) return "No matching projects found.";
+    return fmt::format("No matching projects found among the {} projects read.\n", read.projects.size()) +
+           shortfalls.text();
   }
   return text + shortfalls.text();
 }
 
-Result<Project> getProject(App& app, const Context& context, std::int64_t projectID) {
+Result<Project> gatherProject(BasecampClient& basecamp, const Context& context, std::int64_t projectID) {
   if (projectID == 0) return makeError("project_id is required");
   Project project;
-  if (Status fetched = getAbsolute(app, context, projectURL(app, projectID), project); !fetched) {
+  if (Status fetched = getAbsolute(basecamp, context, projectURL(basecamp, projectID), project); !fetched) {
     return fetched.error();
   }
   return project;

@@ -5,18 +5,29 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "basecamp/api_client.h"
 #include "basecamp/records.h"
-#include "connection/app.h"
 #include "platform/context.h"
 #include "platform/result.h"
 
+// The projects of one reading of the project list, and how far the pages went.
+struct ProjectsRead {
+  std::vector<Project> projects;
+  PagesRead pages;
+};
+
+// The projects Basecamp lists under `status` ("archived" or "trashed" under case folding; the
+// active ones for anything else).
+Result<ProjectsRead> gatherProjects(BasecampClient& basecamp, const Context& context, std::string_view status);
+
 // The projects whose status equals `status` under case folding (all when it is empty), at most
 // `limit` of them, with a header that counts them.
-Result<std::string> toolListProjects(App& app, const Context& context, std::string_view status, std::int64_t limit);
+std::string renderProjectList(const ProjectsRead& read, std::string_view status, std::int64_t limit);
 
-// The projects whose lower-cased name contains the lower-cased query.
-Result<std::string> toolFindProject(App& app, const Context& context, std::string_view query);
+// The projects whose lower-cased name contains the lower-cased `query`.
+std::string renderProjectSearch(const ProjectsRead& read, std::string_view query);
 
 // One project with its dock. Refuses the ID 0 with "project_id is required".
-Result<Project> getProject(App& app, const Context& context, std::int64_t projectID);
+Result<Project> gatherProject(BasecampClient& basecamp, const Context& context, std::int64_t projectID);

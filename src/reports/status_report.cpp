@@ -4,14 +4,17 @@
 
 #include <array>
 
-#include "reports/card_table_report.h"
-#include "reports/local_time.h"
-#include "reports/message_reports.h"
 #include "reports/project_reports.h"
 #include "reports/shortfalls.h"
 #include "reports/todo_reports.h"
 
 namespace {
+
+// What the snapshot shows of each section.
+constexpr std::int64_t kSnapshotTodos = 25;
+constexpr std::int64_t kSnapshotMessages = 5;
+constexpr std::int64_t kSnapshotDays = 7;
+constexpr std::int64_t kSnapshotEntries = 15;
 
 struct Section {
   const char* name;
@@ -24,33 +27,52 @@ std::string sectionText(const Section& section) {
   return fmt::format("{}: could not be read ({}).\n", section.name, quotedError(section.text.error()));
 }
 
+// The text of a section from what was read for it, or the error that kept it from being read.
+template <class Read, class Render>
+Result<std::string> rendered(const Result<Read>& read, const Render& render) {
+  if (!read) return read.error();
+  return render(read.value());
+}
+
 }  // namespace
 
-Result<std::string> toolStatus(App& app, const Context& context, std::int64_t projectID) {
-  auto fetched = getProject(app, context, projectID);
+Result<SnapshotGathering> gatherSnapshot(BasecampClient& basecamp, const Clock& clock, const Context& context,
+                                         std::int64_t projectID) {
+  auto fetched = gatherProject(basecamp, context, projectID);
   if (!fetched) return fetched.error();
   const Project& project = fetched.value();
-  // The to-dos are gathered once; both to-do sections are cut from that one gathering.
-  auto todos = collectTodos(app, context, project);
-  std::string today = localDate(*app.clock);
-  auto todoSection = [&](bool overdue) -> Result<std::string> {
-    if (!todos) return todos.error();
-    return renderTodos(project, todos.value(), overdue, 25, today);
+  auto todos = collectTodos(basecamp, context, project);
+  auto messages = gatherMessages(basecamp, context, project, kSnapshotMessages);
+  auto activity = gatherActivity(basecamp, clock, context, project, kSnapshotDays, kSnapshotEntries);
+  auto cards = gatherCardTables(basecamp, context, project);
+  if (context.cancelled()) return makeError("request cancelled");
+  if (!cards) return cards.error();
+  return SnapshotGathering{project, std::move(todos), std::move(messages), std::move(activity),
+                           std::move(cards.value())};
+}
+
+Result<std::string> renderSnapshot(const SnapshotGathering& snapshot, std::string_view today) {
+  const Project& project = snapshot.project;
+  auto todoSection = [&](bool overdue) {
+    return rendered(snapshot.todos, [&](const TodoGathering& todos) {
+      return renderTodos(project, todos, overdue, kSnapshotTodos, today);
+    });
+  };
+  auto messages = [&](const MessagesRead& read) { return renderMessages(project, read, kSnapshotMessages); };
+  auto activity = [&](const TimelineRead& read) {
+    return renderActivity(project, read, kSnapshotDays, kSnapshotEntries);
   };
   std::array<Section, 4> sections{{
       {"Open to-dos", todoSection(false)},
       {"Overdue to-dos", todoSection(true)},
-      {"Recent messages", projectMessages(app, context, project, 5)},
-      {"Recent activity", projectActivity(app, context, project, 7, 15)},
+      {"Recent messages", rendered(snapshot.messages, messages)},
+      {"Recent activity", rendered(snapshot.activity, activity)},
   }};
-  auto cards = cardTableSection(app, context, project);
-  if (context.cancelled()) return makeError("request cancelled");
-  if (!cards) return cards.error();
   bool allFailed = true;
   for (const auto& section : sections) allFailed = allFailed && !section.text;
   if (allFailed) return sections[0].text.error();
   std::string text = fmt::format("LIVE BASECAMP STATUS\nProject: {} [ID {}]\n{}\n\n{}\n\n", project.Name, project.ID,
                                  sectionText(sections[0]), sectionText(sections[1]));
-  if (cards.value()) text += *cards.value() + "\n\n";
+  if (auto cards = renderCardTables(snapshot.cardTables)) text += *cards + "\n\n";
   return text + fmt::format("{}\n\n{}", sectionText(sections[2]), sectionText(sections[3]));
 }

@@ -42,8 +42,8 @@ class TodoSink {
 // read is left out and named; the walk fails only when no part could be read.
 class TodoWalk {
  public:
-  TodoWalk(App& app, const Context& context, const Project& project, TodoGathering& out)
-      : app_(app), context_(context), project_(project), out_(out), sink_(out.todos) {}
+  TodoWalk(BasecampClient& basecamp, const Context& context, const Project& project, TodoGathering& out)
+      : basecamp_(basecamp), context_(context), project_(project), out_(out), sink_(out.todos) {}
 
   Status run() {
     for (const auto& item : project_.Dock) {
@@ -64,41 +64,41 @@ class TodoWalk {
     std::size_t index = sets_.add();
     std::string name = item.Title.empty() ? "To-dos" : item.Title;
     TodoSetDocument set;
-    if (Status fetched = getAbsolute(app_, context_, item.URL, set); !fetched) {
+    if (Status fetched = getAbsolute(basecamp_, context_, item.URL, set); !fetched) {
       return sets_.failed(index, name, fetched.error());
     }
-    std::string address = set.TodolistsURL.empty() ? todoListsURL(app_, project_.ID, item.ID) : set.TodolistsURL;
+    std::string address = set.TodolistsURL.empty() ? todoListsURL(basecamp_, project_.ID, item.ID) : set.TodolistsURL;
     std::vector<TodoList> lists;
-    auto read = readPages(app_, context_, address, lists, kTodoWalkPages);
+    auto read = readPages(basecamp_, context_, address, lists, kTodoWalkPages);
     if (!read) return sets_.failed(index, name, read.error());
     if (read.value().cut) out_.shortfalls.pagesCut("the to-do lists of " + name, read.value(), lists.size());
     for (const auto& list : lists) readList(list);
   }
 
   void readList(const TodoList& list) {
-    readTodos(lists_, list, list.TodosURL.empty() ? (list.URL.empty() ? todosURL(app_, project_.ID, list.ID) : list.URL)
-                                                  : list.TodosURL);
+    std::string fallback = list.URL.empty() ? todosURL(basecamp_, project_.ID, list.ID) : list.URL;
+    readTodos(lists_, list, list.TodosURL.empty() ? fallback : list.TodosURL);
     std::size_t index = listGroups_.add();
     std::vector<TodoList> groups;
-    std::string address = list.GroupsURL.empty() ? groupsURL(app_, project_.ID, list.ID) : list.GroupsURL;
-    auto read = readPages(app_, context_, address, groups, kTodoWalkPages);
+    std::string address = list.GroupsURL.empty() ? groupsURL(basecamp_, project_.ID, list.ID) : list.GroupsURL;
+    auto read = readPages(basecamp_, context_, address, groups, kTodoWalkPages);
     if (!read) return listGroups_.failed(index, nameOf(list), read.error());
     if (read.value().cut) out_.shortfalls.pagesCut("the groups of " + nameOf(list), read.value(), groups.size());
     for (const auto& group : groups) {
-      readTodos(groups_, group, group.TodosURL.empty() ? todosURL(app_, project_.ID, group.ID) : group.TodosURL);
+      readTodos(groups_, group, group.TodosURL.empty() ? todosURL(basecamp_, project_.ID, group.ID) : group.TodosURL);
     }
   }
 
   void readTodos(PartsRead& parts, const TodoList& list, const std::string& address) {
     std::size_t index = parts.add();
     std::vector<Todo> todos;
-    auto read = readPages(app_, context_, address, todos, kTodoWalkPages);
+    auto read = readPages(basecamp_, context_, address, todos, kTodoWalkPages);
     if (!read) return parts.failed(index, nameOf(list), read.error());
     if (read.value().cut) out_.shortfalls.pagesCut("the to-dos of " + nameOf(list), read.value(), todos.size());
     sink_.add(todos);
   }
 
-  App& app_;
+  BasecampClient& basecamp_;
   const Context& context_;
   const Project& project_;
   TodoGathering& out_;
@@ -126,12 +126,12 @@ std::vector<Todo> listless(const std::vector<Todo>& recordings) {
 
 }  // namespace
 
-Result<TodoGathering> collectTodos(App& app, const Context& context, const Project& project) {
+Result<TodoGathering> collectTodos(BasecampClient& basecamp, const Context& context, const Project& project) {
   TodoGathering gathering;
   if (!hasEnabledTodoSet(project)) return gathering;
   const std::int64_t affordable = itemsInPages(kTodoRecordingPages);
   std::vector<Todo> recordings;  // newest first
-  auto read = readPages<Todo>(app, context, projectRecordingsURL(app, "Todo", project.ID), recordings,
+  auto read = readPages<Todo>(basecamp, context, projectRecordingsURL(basecamp, "Todo", project.ID), recordings,
                               kTodoRecordingPages, [&](const std::vector<Todo>&, const PagesRead& pages) {
                                 return pages.total && *pages.total > affordable;
                               });
@@ -143,7 +143,7 @@ Result<TodoGathering> collectTodos(App& app, const Context& context, const Proje
     return gathering;
   }
   // Too long a history to read whole, or no recordings at all: walk the lists instead.
-  Status walked = TodoWalk(app, context, project, gathering).run();
+  Status walked = TodoWalk(basecamp, context, project, gathering).run();
   if (context.cancelled()) return makeError("request cancelled");
   if (!walked) return walked.error();
   if (!read) {

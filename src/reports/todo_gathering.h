@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "basecamp/records.h"
-#include "connection/app.h"
+#include "basecamp/api_client.h"
 #include "platform/context.h"
 #include "platform/result.h"
 #include "reports/shortfalls.h"
@@ -37,4 +37,4 @@ struct TodoGathering {
 
 // Fails when nothing could be read: the project's to-dos, or every part of the walk. A project
 // without an enabled to-do set has no to-dos, and nothing is read.
-Result<TodoGathering> collectTodos(App& app, const Context& context, const Project& project);
+Result<TodoGathering> collectTodos(BasecampClient& basecamp, const Context& context, const Project& project);

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "reports/local_time.h"
-#include "reports/project_reports.h"
 #include "reports/report_helpers.h"
 #include "reports/strip_html.h"
 
@@ -41,13 +39,4 @@ std::string renderTodos(const Project& project, const TodoGathering& gathering, 
   for (const Todo* todo : kept) text += entry(*todo);
   if (kept.empty()) text += "No matching to-dos found.\n";
   return text + gathering.shortfalls.text();
-}
-
-Result<std::string> toolTodos(App& app, const Context& context, std::int64_t projectID, bool overdue,
-                              std::int64_t limit) {
-  auto project = getProject(app, context, projectID);
-  if (!project) return project.error();
-  auto gathering = collectTodos(app, context, project.value());
-  if (!gathering) return gathering.error();
-  return renderTodos(project.value(), gathering.value(), overdue, limit, localDate(*app.clock));
 }

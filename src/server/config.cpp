@@ -52,3 +52,19 @@ Result<std::chrono::milliseconds> parseToolCallTimeout(std::string_view text) {
   }
   return *timeout;
 }
+
+Result<Settings> checkSettings(const Config& cfg) {
+  auto rateLimit = parseRateLimit(cfg.RateLimit);
+  if (!rateLimit) return makeError("BASECAMP_RATE_LIMIT: " + rateLimit.error().text);
+  auto callTimeout = parseToolCallTimeout(cfg.ToolCallTimeout);
+  if (!callTimeout) return makeError("TOOL_CALL_TIMEOUT: " + callTimeout.error().text);
+  OAuthClient client{cfg.AuthOrigin, cfg.BasecampClientID, cfg.BasecampSecret, cfg.UserAgent};
+  return Settings{cfg.Port,
+                  cfg.PublicURL,
+                  McpAdmission{cfg.MCPKey, cfg.PublicURL},
+                  callTimeout.value(),
+                  rateLimit.value(),
+                  BasecampSettings{cfg.APIOrigin, cfg.UserAgent},
+                  TokenKeeperSettings{cfg.TokenFile, client, cfg.PublicURL},
+                  OAuthSettings{client, cfg.BasecampRedirect, cfg.PublicURL, cfg.MCPKey, cfg.AccountID}};
+}

@@ -1,19 +1,62 @@
 #pragma once
-// Reading the settings from the environment. An empty variable counts as unset.
+// Reading the settings from the environment, then checking them and splitting them by who reads
+// them. An empty variable counts as unset.
 
 #include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
 
-#include "connection/app.h"
+#include "basecamp/api_client.h"
+#include "connection/oauth_settings.h"
+#include "connection/token_keeper.h"
+#include "mcp/endpoint.h"
+#include "platform/request_pacer.h"
 #include "platform/result.h"
+
+// The settings as read, once, from the environment.
+struct Config {
+  std::string Port;
+  std::string PublicURL;
+  std::string MCPKey;
+  std::string BasecampClientID;
+  std::string BasecampSecret;
+  std::string BasecampRedirect;
+  std::string UserAgent;
+  std::string TokenFile;
+  // The Basecamp account to connect, by ID, when a login has several; empty: the person chooses.
+  std::string AccountID;
+  // Where Basecamp lives; replaceable so that tests and the demo can use a local fake.
+  std::string APIOrigin;
+  std::string AuthOrigin;
+  // Requests per window allowed to the API, e.g. "50/10s"; "0" for no pacing.
+  std::string RateLimit;
+  // How long a tool call may run, e.g. "55s".
+  std::string ToolCallTimeout;
+};
 
 // Returns the value of an environment variable, "" when unset.
 using Environment = std::function<std::string(const char* name)>;
 
 Environment processEnvironment();
 Config readConfig(const Environment& env);
+
+// The settings checked, each piece in the form its reader takes.
+struct Settings {
+  std::string port;
+  std::string publicURL;
+  McpAdmission mcp;
+  // How long a tool call may run, counted from its request's arrival; then it is cut short with an
+  // error, before the clients' own time-out (60 s for the common ones) gives up on it.
+  std::chrono::milliseconds toolCallTimeout{};
+  RateLimit rateLimit;
+  BasecampSettings basecamp;
+  TokenKeeperSettings tokens;
+  OAuthSettings oauth;
+};
+
+// Fails, naming the variable, when a setting that is read into more than text does not read.
+Result<Settings> checkSettings(const Config& cfg);
 
 // TOOL_CALL_TIMEOUT: a duration such as "55s" or "1500ms", at most kLongestToolCall, so that the
 // answer can still be written within the server's write time-out.

@@ -2,7 +2,6 @@
 
 #include <ctime>
 
-#include "connection/valid_token.h"
 #include "platform/write_json.h"
 
 namespace {
@@ -39,15 +38,15 @@ std::string utcTimestamp(std::chrono::system_clock::time_point now) {
 
 }  // namespace
 
-void health(App& app, Response& response, const Request&) {
+void health(const TokenKeeper& tokens, const Clock& clock, Response& response, const Request&) {
   HealthReply reply;
-  TokenState tok = app.tokens.get();
+  TokenState tok = tokens.current();
   reply.connected = !tok.AccessToken.empty() && tok.AccountID != 0;
-  if (auto refusal = app.tokens.expiry(); refusal && reply.connected) {
+  if (auto refusal = tokens.expiry(); refusal && reply.connected) {
     reply.connected = false;
-    reply.error = authorizationExpired(app.cfg, *refusal);
+    reply.error = tokens.authorizationExpired(*refusal);
   }
   reply.account = tok.AccountName;
-  reply.time = utcTimestamp(app.clock->now());
+  reply.time = utcTimestamp(clock.now());
   writeJSON(response, 200, reply);
 }

@@ -3,7 +3,8 @@
 // answers every method alike and never calls Basecamp. Once the token endpoint has refused to renew
 // the authorization for good, "connected" is false and "error" says to connect again.
 
-#include "connection/app.h"
+#include "connection/token_keeper.h"
+#include "platform/clock.h"
 #include "platform/http_message.h"
 
-void health(App& app, Response& response, const Request& request);
+void health(const TokenKeeper& tokens, const Clock& clock, Response& response, const Request& request);

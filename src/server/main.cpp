@@ -6,12 +6,15 @@
 
 #include <cstdio>
 
-#include "connection/app.h"
+#include "basecamp/api_client.h"
 #include "connection/oauth.h"
+#include "connection/token_keeper.h"
 #include "mcp/endpoint.h"
+#include "mcp/tool_table.h"
 #include "platform/curl_http_client.h"
 #include "platform/log.h"
 #include "platform/request_pacer.h"
+#include "reports/reports.h"
 #include "server/config.h"
 #include "server/health.h"
 #include "server/host_admission.h"
@@ -23,30 +26,51 @@
 
 namespace {
 
-// The settings that are read into more than text; one that does not read stops the server.
-void applySettings(App& app) {
-  auto rateLimit = parseRateLimit(app.cfg.RateLimit);
-  if (!rateLimit) logFatal("BASECAMP_RATE_LIMIT: " + rateLimit.error().text);
-  app.pacer = std::make_shared<RequestPacer>(rateLimit.value());
-  auto callTimeout = parseToolCallTimeout(app.cfg.ToolCallTimeout);
-  if (!callTimeout) logFatal("TOOL_CALL_TIMEOUT: " + callTimeout.error().text);
-  app.toolCallTimeout = callTimeout.value();
-}
+// The collaborators of the routes, each built from the settings it reads and given only the
+// pieces it uses. Members are built in order and destroyed in reverse.
+struct Server {
+  explicit Server(Settings checked)
+      : settings(std::move(checked)),
+        http(makeCurlHttpClient()),
+        pacer(settings.rateLimit),
+        tokens(*http, Clock::system(), settings.tokens),
+        basecamp(*http, &pacer, tokens, Clock::system(), settings.basecamp),
+        reports(basecamp, Clock::system()),
+        tools(reports),
+        oauth(settings.oauth, *http, tokens, Clock::system()),
+        mcpRoute{settings.mcp, tools, settings.toolCallTimeout} {}
+
+  const Settings settings;
+  // One outbound client for every request to Basecamp, used from all threads at once.
+  std::unique_ptr<HttpClient> http;
+  RequestPacer pacer;
+  TokenKeeper tokens;
+  BasecampClient basecamp;
+  Reports reports;
+  ToolTable tools;
+  OAuthRoutes oauth;
+  McpRoute mcpRoute;
+};
 
 // /health and /mcp answer only requests that name this server in their Host; the OAuth routes
 // are guarded by their own state.
-void addRoutes(Router& router, App& app) {
-  HostAdmission hosts(app.cfg.PublicURL);
-  router.handle("/health", hosts.guard([&app](Response& w, const Request& r) { health(app, w, r); }));
-  router.handle("/oauth/start", [&app](Response& w, const Request& r) { oauthStart(app, w, r); });
+void addRoutes(Router& router, Server& server) {
+  HostAdmission hosts(server.settings.publicURL);
+  router.handle("/health", hosts.guard([&server](Response& w, const Request& r) {
+    health(server.tokens, Clock::system(), w, r);
+  }));
+  router.handle("/oauth/start", [&server](Response& w, const Request& r) { server.oauth.start(w, r); });
   // The callback and tool calls wait on Basecamp: they run on worker threads.
   RequestPolicy callback{nullptr, [](const Request&) { return true; }};
-  router.handle("/oauth/callback", [&app](Response& w, const Request& r) { oauthCallback(app, w, r); }, callback);
+  router.handle("/oauth/callback", [&server](Response& w, const Request& r) { server.oauth.callback(w, r); },
+                callback);
   // The choice of account, posted from the callback's page, saves the token file.
   RequestPolicy choice{[](const Request& r) { return r.method == "POST"; }, [](const Request&) { return true; }};
-  router.handle("/oauth/account", [&app](Response& w, const Request& r) { oauthChooseAccount(app, w, r); }, choice);
-  RequestPolicy mcpPolicy{[&app](const Request& r) { return mcpReadsBody(app.cfg, r); }, mcpBlocks};
-  router.handle("/mcp", hosts.guard([&app](Response& w, const Request& r) { mcp(app, w, r); }),
+  router.handle("/oauth/account", [&server](Response& w, const Request& r) { server.oauth.chooseAccount(w, r); },
+                choice);
+  const McpRoute& route = server.mcpRoute;
+  RequestPolicy mcpPolicy{[&route](const Request& r) { return mcpReadsBody(route.admission, r); }, mcpBlocks};
+  router.handle("/mcp", hosts.guard([&route](Response& w, const Request& r) { mcp(route, w, r); }),
                 hosts.guard(mcpPolicy));
 }
 
@@ -54,26 +78,25 @@ void addRoutes(Router& router, App& app) {
 
 int main() {
   ignoreBrokenPipes();
-  App app;
-  app.cfg = readConfig(processEnvironment());
-  app.http = makeCurlHttpClient();
-  applySettings(app);
-  Status loaded = loadToken(app);  // a missing or broken token file leaves the server not connected
+  auto settings = checkSettings(readConfig(processEnvironment()));
+  if (!settings) logFatal(settings.error().text);
+  Server server(std::move(settings.value()));
+  Status loaded = server.tokens.load();  // a missing or broken token file leaves the server not connected
 
   Router router;
-  addRoutes(router, app);
+  addRoutes(router, server);
   Service service(logRequests([&router](Response& w, const Request& r) { router(w, r); }), router.policy());
 
-  std::string address = "127.0.0.1:" + app.cfg.Port;
+  std::string address = "127.0.0.1:" + server.settings.port;
   logf("Quillmere read-only MCP listening on {}", address);
-  logf("Health: {}/health", app.cfg.PublicURL);
-  logLine(connectHint(app.cfg));
-  reportTokenLoad(app, loaded);
-  if (app.cfg.MCPKey.empty()) logf("MCP_API_KEY is not set: /mcp admits every caller on this machine");
+  logf("Health: {}/health", server.settings.publicURL);
+  logLine(connectHint(server.settings.oauth));
+  server.tokens.reportLoad(loaded);
+  if (server.settings.mcp.key.empty()) logf("MCP_API_KEY is not set: /mcp admits every caller on this machine");
   raiseOpenFileLimit();
   auto stop = installStopSignals();
   if (!stop) logFatal(stop.error().text);
-  auto listener = listenLoopback(app.cfg.Port);
+  auto listener = listenLoopback(server.settings.port);
   if (!listener) logFatal(listener.error().text);
   Status served = serve(listener.value(), service, ServerTimeouts{}, stop.value());
   if (!served) logFatal(served.error().text);

@@ -1,13 +1,13 @@
-#include "connection/valid_token.h"
+#include "connection/token_keeper.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <sstream>
 
-#include "connection/token_state.h"
 #include "platform/fake_http_client.h"
 #include "platform/scratch_dir.h"
 
@@ -16,37 +16,38 @@ namespace {
 constexpr std::int64_t kNow = 1'800'000'000;
 const std::string kTokenEndpoint = "https://auth/authorization/token";
 
-class ValidTokenTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_FALSE(scratch.path().empty());
-    app.cfg.AuthOrigin = "https://auth";
-    app.cfg.BasecampClientID = "id";
-    app.cfg.BasecampSecret = "secret";
-    app.cfg.TokenFile = (scratch.path() / "token.json").string();
-    app.cfg.UserAgent = "Quillmere-test (qa@example.test)";
-    app.cfg.PublicURL = "http://127.0.0.1:3100";
-    app.http = http;
-    app.clock = &clock;
-  }
+TokenKeeperSettings settingsFor(const std::filesystem::path& tokenFile) {
+  return {tokenFile.string(),
+          OAuthClient{"https://auth", "id", "secret", "Quillmere-test (qa@example.test)"},
+          "http://127.0.0.1:3100"};
+}
 
-  void connect(std::int64_t expiresAt, std::string refreshToken = "refresh") {
-    app.tokens.set(TokenState{"old", std::move(refreshToken), expiresAt, 42, "Acme"});
+std::string contentsOf(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class TokenKeeperTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(scratch.path().empty()); }
+
+  TokenState connect(std::int64_t expiresAt, std::string refreshToken = "refresh") {
+    TokenState state{"old", std::move(refreshToken), expiresAt, 42, "Acme"};
+    EXPECT_TRUE(keeper->replace(state).ok());
+    return state;
   }
-  std::string tokenFile() const {
-    std::ifstream in(app.cfg.TokenFile);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string tokenFile() const { return contentsOf(scratch.path() / "token.json"); }
 
   ScratchDir scratch;
   FixedClock clock = FixedClock::atUnixSeconds(kNow);
   std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
-  App app;
+  std::unique_ptr<TokenKeeper> keeper =
+      std::make_unique<TokenKeeper>(*http, clock, settingsFor(scratch.path() / "token.json"));
 };
 
-TEST_F(ValidTokenTest, RefreshMargin) {
+TEST_F(TokenKeeperTest, RefreshMargin) {
   struct Case {
     const char* name;
     std::int64_t expiresAt;
@@ -65,37 +66,37 @@ TEST_F(ValidTokenTest, RefreshMargin) {
   http->answer(kTokenEndpoint, {200, R"({"access_token":"new","expires_in":3600})", {}, ""});
   for (const auto& c : cases) {
     connect(c.expiresAt);
-    auto token = validToken(app, Context::background());
+    auto token = keeper->validToken(Context::background());
     ASSERT_TRUE(token.ok()) << c.name;
     EXPECT_EQ(token.value(), c.refreshes ? "new" : "old") << c.name;
   }
   EXPECT_EQ(http->sent().size(), 5u);
 }
 
-TEST_F(ValidTokenTest, HugeLifetimeSaturatesTheExpiry) {
+TEST_F(TokenKeeperTest, HugeLifetimeSaturatesTheExpiry) {
   connect(kNow);
   http->answer(kTokenEndpoint, {200, R"({"access_token":"new","expires_in":9223372036854775807})", {}, ""});
-  ASSERT_TRUE(validToken(app, Context::background()).ok());
-  EXPECT_EQ(app.tokens.get().ExpiresAt, std::numeric_limits<std::int64_t>::max());
+  ASSERT_TRUE(keeper->validToken(Context::background()).ok());
+  EXPECT_EQ(keeper->current().ExpiresAt, std::numeric_limits<std::int64_t>::max());
   // The token now lasts for ever: the next call sends nothing.
-  ASSERT_TRUE(validToken(app, Context::background()).ok());
+  ASSERT_TRUE(keeper->validToken(Context::background()).ok());
   EXPECT_EQ(http->sent().size(), 1u);
 }
 
-TEST_F(ValidTokenTest, RefusalShowsAnExcerptCutAtACharacter) {
+TEST_F(TokenKeeperTest, RefusalShowsAnExcerptCutAtACharacter) {
   connect(kNow);
   // 8,191 ASCII bytes, then a two-byte character that the 8,192-byte limit would split.
   std::string body = std::string(8191, 'x') + "\xC3\xA9" + std::string(100'000, 'y');
   http->answer(kTokenEndpoint, {500, body, {}, ""});
-  auto token = validToken(app, Context::background());
+  auto token = keeper->validToken(Context::background());
   ASSERT_FALSE(token.ok());
   EXPECT_EQ(token.error().text, "refresh failed: " + std::string(8191, 'x'));
 }
 
-TEST_F(ValidTokenTest, RefreshRequestAndStoredState) {
+TEST_F(TokenKeeperTest, RefreshRequestAndStoredState) {
   connect(kNow + 10);
   http->answer(kTokenEndpoint, {200, R"({"access_token":"new","expires_in":3600})", {}, ""});
-  auto token = validToken(app, Context::background());
+  auto token = keeper->validToken(Context::background());
   ASSERT_TRUE(token.ok());
   ASSERT_EQ(http->sent().size(), 1u);
   const HttpRequest& sent = http->sent()[0];
@@ -109,15 +110,15 @@ TEST_F(ValidTokenTest, RefreshRequestAndStoredState) {
   EXPECT_EQ(tokenFile(), encodeTokenFile(TokenState{"new", "refresh", kNow + 3600, 42, "Acme"}));
 }
 
-TEST_F(ValidTokenTest, ZeroExpiresInKeepsTheOldExpiry) {
+TEST_F(TokenKeeperTest, ZeroExpiresInKeepsTheOldExpiry) {
   connect(kNow + 10);
   http->answer(kTokenEndpoint, {200, R"({"access_token":"new","refresh_token":"r2","expires_in":0})", {}, ""});
-  ASSERT_TRUE(validToken(app, Context::background()).ok());
-  EXPECT_EQ(app.tokens.get().ExpiresAt, kNow + 10);
-  EXPECT_EQ(app.tokens.get().RefreshToken, "r2");
+  ASSERT_TRUE(keeper->validToken(Context::background()).ok());
+  EXPECT_EQ(keeper->current().ExpiresAt, kNow + 10);
+  EXPECT_EQ(keeper->current().RefreshToken, "r2");
 }
 
-TEST_F(ValidTokenTest, FailuresLeaveTheStateAlone) {
+TEST_F(TokenKeeperTest, FailuresLeaveTheStateAlone) {
   struct Case {
     const char* name;
     FakeHttpClient::Answer answer;
@@ -132,21 +133,21 @@ TEST_F(ValidTokenTest, FailuresLeaveTheStateAlone) {
        "refresh failed: the token endpoint answered without an access token"},
   };
   for (const auto& c : cases) {
-    connect(kNow - 1);
+    TokenState connected = connect(kNow - 1);
     http->answer(kTokenEndpoint, c.answer);
-    auto token = validToken(app, Context::background());
+    auto token = keeper->validToken(Context::background());
     ASSERT_FALSE(token.ok()) << c.name;
     if (!c.error.empty()) {
       EXPECT_EQ(token.error().text, c.error) << c.name;
     }
-    EXPECT_EQ(app.tokens.get().AccessToken, "old") << c.name;
-    EXPECT_EQ(app.tokens.get().RefreshToken, "refresh") << c.name;
-    EXPECT_FALSE(app.tokens.expiry().has_value()) << c.name;
-    EXPECT_FALSE(std::filesystem::exists(app.cfg.TokenFile)) << c.name;
+    EXPECT_EQ(keeper->current().AccessToken, "old") << c.name;
+    EXPECT_EQ(keeper->current().RefreshToken, "refresh") << c.name;
+    EXPECT_FALSE(keeper->expiry().has_value()) << c.name;
+    EXPECT_EQ(tokenFile(), encodeTokenFile(connected)) << c.name;
   }
 }
 
-TEST_F(ValidTokenTest, RefusalForGoodExpiresTheAuthorizationUntilANewConnection) {
+TEST_F(TokenKeeperTest, RefusalForGoodExpiresTheAuthorizationUntilANewConnection) {
   const std::string expired =
       R"(Basecamp authorization has expired (the token endpoint refused to renew it: {"error":"authorization_expired"}); )"
       "the person must connect Basecamp again at http://127.0.0.1:3100/oauth/start";
@@ -155,38 +156,88 @@ TEST_F(ValidTokenTest, RefusalForGoodExpiresTheAuthorizationUntilANewConnection)
     http->answer(kTokenEndpoint, {status, R"({"error":"authorization_expired"})", {}, ""});
     std::size_t before = http->sent().size();
     for (int call = 0; call < 2; ++call) {
-      auto token = validToken(app, Context::background());
+      auto token = keeper->validToken(Context::background());
       ASSERT_FALSE(token.ok()) << status;
       EXPECT_EQ(token.error().text, expired) << status;
     }
     EXPECT_EQ(http->sent().size(), before + 1) << "asked once, then no more";
-    EXPECT_EQ(app.tokens.get().RefreshToken, "refresh");
+    EXPECT_EQ(keeper->current().RefreshToken, "refresh");
   }
   // A new connection is not expired.
   connect(kNow + 3600);
-  EXPECT_FALSE(app.tokens.expiry().has_value());
-  auto token = validToken(app, Context::background());
+  EXPECT_FALSE(keeper->expiry().has_value());
+  auto token = keeper->validToken(Context::background());
   ASSERT_TRUE(token.ok());
   EXPECT_EQ(token.value(), "old");
 }
 
-TEST_F(ValidTokenTest, RefusedTokenIsRenewedOnce) {
+TEST_F(TokenKeeperTest, RefusedTokenIsRenewedOnce) {
   connect(kNow + 3600);  // not due
   http->answer(kTokenEndpoint, {200, R"({"access_token":"new","expires_in":3600})", {}, ""});
-  auto renewed = renewRefusedToken(app, Context::background(), "old");
+  auto renewed = keeper->renewRefusedToken(Context::background(), "old");
   ASSERT_TRUE(renewed.ok());
   EXPECT_EQ(renewed.value(), "new");
   // Another caller that saw "old" refused gets the new token without another refresh.
-  auto again = renewRefusedToken(app, Context::background(), "old");
+  auto again = keeper->renewRefusedToken(Context::background(), "old");
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(again.value(), "new");
   EXPECT_EQ(http->sent().size(), 1u);
 
   connect(kNow + 3600, "");
-  auto stuck = renewRefusedToken(app, Context::background(), "old");
+  auto stuck = keeper->renewRefusedToken(Context::background(), "old");
   ASSERT_TRUE(stuck.ok());
   EXPECT_FALSE(stuck.value().has_value()) << "no refresh token: the refusal stands";
   EXPECT_EQ(http->sent().size(), 1u);
+}
+
+// A token endpoint that grants every refresh, after running `during` as the refresh is under way.
+class SlowTokenEndpoint : public HttpClient {
+ public:
+  std::function<void()> during;
+  int refreshes = 0;
+
+  Result<HttpResponse> send(const Context&, const HttpRequest&, const BodySink& sink) override {
+    ++refreshes;
+    if (during) during();
+    HttpResponse response;
+    response.head.status = 200;
+    response.head.reason = "OK";
+    sink(response.head, R"({"access_token":"refreshed","refresh_token":"r2","expires_in":3600})");
+    return response;
+  }
+};
+
+TEST(TokenKeeperUpdate, AConnectionDuringARefreshWins) {
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  FixedClock clock = FixedClock::atUnixSeconds(kNow);
+  SlowTokenEndpoint endpoint;
+  TokenKeeper keeper(endpoint, clock, settingsFor(scratch.path() / "token.json"));
+  ASSERT_TRUE(keeper.replace(TokenState{"old", "refresh", kNow - 1, 42, "Acme"}).ok());
+  const TokenState other{"other-account", "other-refresh", kNow + 7200, 77, "Beta"};
+  endpoint.during = [&] { ASSERT_TRUE(keeper.replace(other).ok()); };
+
+  auto token = keeper.validToken(Context::background());
+  ASSERT_TRUE(token.ok()) << token.error().text;
+  EXPECT_EQ(token.value(), "other-account");
+  EXPECT_EQ(keeper.current(), other);
+  EXPECT_EQ(contentsOf(scratch.path() / "token.json"), encodeTokenFile(other));
+  EXPECT_EQ(endpoint.refreshes, 1);
+}
+
+TEST(TokenKeeperUpdate, CompareAndSetChangesOnlyTheStateItExpects) {
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  FakeHttpClient unused;
+  TokenKeeper keeper(unused, Clock::system(), settingsFor(scratch.path() / "token.json"));
+  const TokenState first{"a", "r", 10, 1, "One"};
+  const TokenState second{"b", "r", 20, 1, "One"};
+  ASSERT_TRUE(keeper.replace(first).ok());
+  EXPECT_FALSE(keeper.compareAndSet(second, TokenState{"c", "r", 30, 1, "One"}));
+  EXPECT_EQ(keeper.current(), first);
+  EXPECT_TRUE(keeper.compareAndSet(first, second));
+  EXPECT_EQ(keeper.current(), second);
+  EXPECT_EQ(contentsOf(scratch.path() / "token.json"), encodeTokenFile(second));
 }
 
 }  // namespace

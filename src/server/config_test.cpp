@@ -1,0 +1,50 @@
+#include "server/config.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+Config configOf(std::map<std::string, std::string> variables) {
+  return readConfig([&variables](const char* name) { return variables[name]; });
+}
+
+TEST(CheckSettings, EachReaderGetsItsPiece) {
+  auto settings = checkSettings(configOf({{"PORT", "4100"},
+                                          {"MCP_API_KEY", "k"},
+                                          {"BASECAMP_CLIENT_ID", "id"},
+                                          {"BASECAMP_CLIENT_SECRET", "secret"},
+                                          {"TOKEN_FILE", "t.json"},
+                                          {"BASECAMP_ACCOUNT_ID", "99"},
+                                          {"BASECAMP_RATE_LIMIT", "5/1s"},
+                                          {"TOOL_CALL_TIMEOUT", "1500ms"}}));
+  ASSERT_TRUE(settings.ok()) << settings.error().text;
+  const Settings& s = settings.value();
+  EXPECT_EQ(s.publicURL, "http://127.0.0.1:4100");
+  EXPECT_EQ(s.mcp.key, "k");
+  EXPECT_EQ(s.mcp.publicURL, s.publicURL);
+  EXPECT_EQ(s.toolCallTimeout, std::chrono::milliseconds(1500));
+  EXPECT_EQ(s.rateLimit.requests, 5);
+  EXPECT_EQ(s.basecamp.apiOrigin, "https://3.basecampapi.com");
+  EXPECT_EQ(s.tokens.tokenFile, "t.json");
+  EXPECT_EQ(s.tokens.client.clientSecret, "secret");
+  EXPECT_EQ(s.oauth.redirectURI, "http://127.0.0.1:4100/oauth/callback");
+  EXPECT_EQ(s.oauth.accountID, "99");
+  EXPECT_EQ(s.oauth.client.userAgent, s.basecamp.userAgent);
+}
+
+TEST(CheckSettings, ASettingThatDoesNotReadIsNamed) {
+  struct Row {
+    const char* variable;
+    const char* value;
+  };
+  const Row rows[] = {{"BASECAMP_RATE_LIMIT", "fifty"}, {"TOOL_CALL_TIMEOUT", "2m"}, {"TOOL_CALL_TIMEOUT", "soon"}};
+  for (const auto& row : rows) {
+    auto settings = checkSettings(configOf({{row.variable, row.value}}));
+    ASSERT_FALSE(settings.ok()) << row.variable << "=" << row.value;
+    EXPECT_TRUE(settings.error().text.starts_with(std::string(row.variable) + ": ")) << settings.error().text;
+  }
+}
+
+}  // namespace
