@@ -19,19 +19,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const Handler& routes(App& app) {
+const Router& routes(App& app) {
   static Router* router = [&app] {
     auto* r = new Router;
+    auto readsBody = [](const Request&) { return true; };
     r->handle("/health", [&app](Response& w, const Request& q) { health(app, w, q); });
-    r->handle("/mcp", [&app](Response& w, const Request& q) { mcp(app, w, q); });
+    r->handle("/mcp", [&app](Response& w, const Request& q) { mcp(app, w, q); },
+              {[&app](Response& w, const Request& q) { return mcpAdmit(app.cfg, w, q); }, mcpReadsBody});
     r->handle("/echo", [](Response& w, const Request& q) {
       auto body = q.readBody();
       w.body = body ? body.value() : body.error().text;
-    });
+    }, {nullptr, readsBody});
     return r;
   }();
-  static const Handler handler = [](Response& w, const Request& q) { (*router)(w, q); };
-  return handler;
+  return *router;
 }
 
 std::string readAll(int fd) {
@@ -48,7 +49,7 @@ std::string readAll(int fd) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input(data, size);
-  const Handler& handler = routes(fuzzApp(input.takeByte()));
+  const Router& router = routes(fuzzApp(input.takeByte()));
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) fuzzFailure("a socket pair");
   std::string_view bytes = input.rest();
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static Inflight inflight;
   ServerTimeouts timeouts{200ms, 400ms, 400ms, 200ms, 200ms};
-  std::thread server([&] { serveConnection(ends[1], handler, timeouts, inflight); });
+  std::thread server([&] { serveConnection(ends[1], router, timeouts, inflight); });
   std::string sent = readAll(ends[0]);
   server.join();
   ::close(ends[0]);

@@ -83,7 +83,17 @@ void writeResult(Response& response, const ExactUntyped* id, std::string_view re
   writeJSONText(response, 200, encodeResultReply(id, result));
 }
 
-void answer(App& app, Response& response, const Request& request, const RPCRequest& rpc, std::string_view body) {
+// A tools/call waits on Basecamp: its parameters are read here, on the event loop, and the call
+// itself is left to a worker thread.
+void answerToolCall(App& app, Response& response, const Request& request, RPCRequest& rpc) {
+  auto params = decodeToolCallParams(rpc, request.body);
+  if (!params) return writeRPCError(response, replyID(rpc), kInvalidParams, "invalid params", params.error().text);
+  response.blockingJob = [&app, &request, rpc = std::move(rpc), params = std::move(params.value())](Response& answer) {
+    writeResult(answer, replyID(rpc), toolResult(app, *request.context, params, request.started));
+  };
+}
+
+void answer(App& app, Response& response, const Request& request, RPCRequest& rpc) {
   const ExactUntyped* id = replyID(rpc);
   const std::string& method = rpc.Method;
   if (method == "initialize") return writeResult(response, id, kInitializeResult);
@@ -97,11 +107,7 @@ void answer(App& app, Response& response, const Request& request, const RPCReque
     response.status = 202;
     return;
   }
-  if (method == "tools/call") {
-    auto params = decodeToolCallParams(rpc, body);
-    if (!params) return writeRPCError(response, id, kInvalidParams, "invalid params", params.error().text);
-    return writeResult(response, id, toolResult(app, *request.context, params.value(), request.started));
-  }
+  if (method == "tools/call") return answerToolCall(app, response, request, rpc);
   writeRPCError(response, id, kMethodNotFound, "method not found", method);
 }
 
@@ -140,9 +146,21 @@ bool originAllowed(const Config& cfg, const Request& request) {
   return own && *own == *origin;
 }
 
+bool mcpAdmit(const Config& cfg, Response& response, const Request& request) {
+  if (!originAllowed(cfg, request)) {
+    writeJSON(response, 403, ErrorReply{"forbidden origin"});
+    return false;
+  }
+  if (!authMCP(cfg, request)) {
+    writeJSON(response, 401, ErrorReply{"unauthorized"});
+    return false;
+  }
+  return true;
+}
+
+bool mcpReadsBody(const Request& request) { return request.method == "POST"; }
+
 void mcp(App& app, Response& response, const Request& request) {
-  if (!originAllowed(app.cfg, request)) return writeJSON(response, 403, ErrorReply{"forbidden origin"});
-  if (!authMCP(app.cfg, request)) return writeJSON(response, 401, ErrorReply{"unauthorized"});
   if (request.method == "GET") {
     response.setHeader("Allow", "POST");
     if (acceptsEventStream(request)) {
@@ -155,23 +173,9 @@ void mcp(App& app, Response& response, const Request& request) {
     response.status = 405;
     return;
   }
-  // Only an admitted caller gets here: the body is read (and 100 Continue sent) from now on.
   if (request.bodyError) return writeRPCError(response, nullptr, kParseError, "read error", request.bodyError->text);
   RPCRequest rpc;
   Status decoded = decodeJsonText(request.body, rpc);
   if (!decoded) return writeRPCError(response, nullptr, kParseError, "parse error", decoded.error().text);
-  answer(app, response, request, rpc, request.body);
-}
-
-bool mcpReadsBody(const Config& cfg, const Request& request) {
-  return request.method == "POST" && originAllowed(cfg, request) && authMCP(cfg, request);
-}
-
-bool mcpBlocks(const Request& request) {
-  const std::string& body = request.body;
-  // Without an escape the method's name stands in the text as it is: most messages are told
-  // apart without decoding them.
-  if (body.find('\\') == std::string::npos && body.find("tools/call") == std::string::npos) return false;
-  RPCRequest rpc;
-  return decodeJsonText(body, rpc).ok() && rpc.Method == "tools/call";
+  answer(app, response, request, rpc);
 }

@@ -2,6 +2,8 @@
 
 #include "platform/ascii.h"
 
+#include <memory>
+
 std::string_view findHeader(const HeaderList& headers, std::string_view name) {
   for (const auto& [key, value] : headers) {
     if (equalsIgnoringCase(key, name)) return value;
@@ -20,6 +22,12 @@ void Response::setHeader(std::string_view name, std::string value) {
     else ++it;
   }
   headers.emplace_back(std::string(name), std::move(value));
+}
+
+Handler onWorkerThread(Handler handler) {
+  return [shared = std::make_shared<const Handler>(std::move(handler))](Response& response, const Request& request) {
+    response.blockingJob = [shared, &request](Response& answer) { (*shared)(answer, request); };
+  };
 }
 
 void writeText(Response& response, int status, std::string_view message) {

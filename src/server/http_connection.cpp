@@ -18,9 +18,9 @@ void startConnection(tcp::socket socket, const ConnectionShared& shared, IdleCon
   asio::post(loop, [session] { session->start(); });
 }
 
-void serveConnection(int fd, const Service& service, const ServerTimeouts& timeouts, Inflight& inflight) {
+void serveConnection(int fd, const Router& router, const ServerTimeouts& timeouts, Inflight& inflight) {
   asio::io_context loop(1);
-  ConnectionShared shared{service, timeouts, inflight, nullptr};
+  ConnectionShared shared{router, timeouts, inflight, nullptr};
   tcp::socket socket(loop);
   boost::system::error_code ec;
   socket.assign(tcp::v4(), fd, ec);

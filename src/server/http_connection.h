@@ -12,7 +12,7 @@
 
 // What the connections of one server share; it must outlive them.
 struct ConnectionShared {
-  const Service& service;
+  const Router& router;
   ServerTimeouts timeouts;
   Inflight& inflight;
   WorkerPool* workers;  // for handlers that block; nullptr runs them on the loop
@@ -25,4 +25,4 @@ void startConnection(boost::asio::ip::tcp::socket socket, const ConnectionShared
 // Serves the connected socket `fd` on the calling thread until the connection ends, then closes
 // it: for tests and fuzz targets that drive one connection (a socket pair will do). Every handler
 // runs on the calling thread too: there is no other connection to keep waiting.
-void serveConnection(int fd, const Service& service, const ServerTimeouts& timeouts, Inflight& inflight);
+void serveConnection(int fd, const Router& router, const ServerTimeouts& timeouts, Inflight& inflight);

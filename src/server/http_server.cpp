@@ -118,9 +118,9 @@ class Loops {
 // the order of need, so that the loops (and with them the connections) go first.
 class Server {
  public:
-  Server(const Service& service, const ServerTimeouts& timeouts, WorkerPool::Limits workers)
+  Server(const Router& router, const ServerTimeouts& timeouts, WorkerPool::Limits workers)
       : workers_(workers),
-        shared_{service, timeouts, inflight_, &workers_},
+        shared_{router, timeouts, inflight_, &workers_},
         acceptor_(loops_.first()),
         stopWatch_(loops_.first()),
         retry_(loops_.first()) {}
@@ -266,9 +266,9 @@ Result<int> listenLoopback(const std::string& port) {
   return fd;
 }
 
-Status serve(int listener, const Service& service, const ServerTimeouts& timeouts, int stopFd,
+Status serve(int listener, const Router& router, const ServerTimeouts& timeouts, int stopFd,
              WorkerPool::Limits workers) {
-  auto server = std::make_unique<Server>(service, timeouts, workers);
+  auto server = std::make_unique<Server>(router, timeouts, workers);
   Status started = server->start(listener, stopFd);
   Status outcome = started ? server->wait() : started;
   int left = outcome ? stopServing(listener, server->inflight(), timeouts.stop)

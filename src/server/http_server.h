@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/result.h"
-#include "platform/http_message.h"
+#include "server/router.h"
 #include "server/worker_pool.h"
 
 struct ServerTimeouts {
@@ -19,17 +19,6 @@ struct ServerTimeouts {
   std::chrono::milliseconds stop{std::chrono::seconds(5)};      // for requests in flight at a stop
 };
 
-// What a server runs: the handler and what the server asks before calling it.
-struct Service {
-  Service(Handler handler, RequestPolicy policy) : handler(std::move(handler)), policy(std::move(policy)) {}
-  // A handler alone: every body is read before it runs, and it runs on the loop.
-  Service(Handler handler)  // NOLINT: implicit by design
-      : handler(std::move(handler)), policy{[](const Request&) { return true; }, nullptr} {}
-
-  Handler handler;
-  RequestPolicy policy;
-};
-
 // Opens the listener on "127.0.0.1:<port>". The file descriptor is returned on success.
 Result<int> listenLoopback(const std::string& port);
 
@@ -37,8 +26,8 @@ Result<int> listenLoopback(const std::string& port);
 // until `stopFd` (when not -1) becomes readable. Then it stops accepting (the listener is shut
 // down, new connections are refused), lets the requests in flight finish for up to
 // `timeouts.stop` and returns success. Connections still open at that point are left to the
-// caller's exit. `listener` stays open; `service` must outlive the process's serving.
+// caller's exit. `listener` stays open; `router` must outlive the serving.
 // Handlers that block run on a pool of worker threads bounded by `workers`; a request that finds
 // no room there is answered 503 at once.
-Status serve(int listener, const Service& service, const ServerTimeouts& timeouts = {}, int stopFd = -1,
+Status serve(int listener, const Router& router, const ServerTimeouts& timeouts = {}, int stopFd = -1,
              WorkerPool::Limits workers = WorkerPool::kDefaultLimits);

@@ -29,7 +29,7 @@ class ServerTest : public ::testing::Test {
     ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length);
     port_ = ntohs(addr.sin_port);
     ServerTimeouts timeouts{300ms, 600ms, 2s, 300ms};
-    thread_ = std::thread([this, timeouts] { (void)serve(listener_, service_, timeouts, -1, workers_); });
+    thread_ = std::thread([this, timeouts] { (void)serve(listener_, router_, timeouts, -1, workers_); });
   }
   void TearDown() override {
     release();
@@ -79,9 +79,15 @@ class ServerTest : public ::testing::Test {
     response.body = request.method + " " + request.path + " ?" + request.rawQuery + " " +
                     (body ? std::to_string(body.value().size()) : "0 body-error");
   };
-  // The body of "/unread" is not read; "/slow" blocks until released.
-  Service service_{handler_, RequestPolicy{[](const Request& r) { return r.path != "/unread"; },
-                                           [](const Request& r) { return r.path == "/slow"; }}};
+  // The body of "/unread" is not read; "/slow" blocks until released, on a worker thread.
+  Router router_ = [this] {
+    Router router;
+    auto readsBody = [](const Request&) { return true; };
+    for (const char* path : {"/", "/a b", "/h", "/p", "/fast", "/next"}) router.handle(path, handler_, {nullptr, readsBody});
+    router.handle("/slow", onWorkerThread(handler_), {nullptr, readsBody});
+    router.handle("/unread", handler_);
+    return router;
+  }();
   WorkerPool::Limits workers_ = WorkerPool::kDefaultLimits;
   std::mutex mu_;
   std::condition_variable changed_;
@@ -219,7 +225,9 @@ TEST(ServeConnection, DrivesOneConnectionOnTheCallingThread) {
   ::send(ends[1], request.data(), request.size(), MSG_NOSIGNAL);
   ::shutdown(ends[1], SHUT_WR);  // a pipelined request and the end: both are served
   Inflight inflight;
-  Handler echo = [](Response& response, const Request& r) { response.body = r.path + " " + r.readBody().value(); };
+  Router echo;
+  echo.handle("/p", [](Response& response, const Request& r) { response.body = r.path + " " + r.readBody().value(); },
+              {nullptr, [](const Request&) { return true; }});
   serveConnection(ends[0], echo, ServerTimeouts{}, inflight);
   std::string answer;
   char buf[4096];

@@ -37,7 +37,7 @@ Session::Session(asio::ip::tcp::socket socket, const ConnectionShared& shared, I
 void Session::start() {
   ErrorCode ec;
   socket_.non_blocking(true, ec);  // send() writes what the socket takes without waiting
-  started_ = Clock::now();
+  started_ = SteadyClock::now();
   readHeader();
 }
 
@@ -45,7 +45,7 @@ void Session::start() {
 // bytes; its header time-out counts from their arrival.
 void Session::awaitRequest() {
   if (buffer_.size() > 0) return onRequestBytes({});
-  expireAt(Clock::now() + shared_.timeouts.idle);
+  expireAt(SteadyClock::now() + shared_.timeouts.idle);
   idleEntry_ = idle_.add(weak_from_this());
   readMore(&Session::onRequestBytes);
 }
@@ -53,7 +53,7 @@ void Session::awaitRequest() {
 void Session::onRequestBytes(ErrorCode ec) {
   leaveIdle();
   if (ec || shared_.inflight.stopping()) return close();  // a stopping server takes no new request
-  started_ = Clock::now();
+  started_ = SteadyClock::now();
   readHeader();
 }
 
@@ -90,20 +90,23 @@ void Session::onHeader(ErrorCode ec) {
   if (!hostValid(*parser_)) return refuse(400, "400 Bad Request: bad Host header");
   auto target = parseRequestTarget(parser_->target());
   if (!target) return refuse(400, "400 Bad Request: malformed request target");
-  headerRead_ = Clock::now();
+  headerRead_ = SteadyClock::now();
   request_.path = std::move(target->path);
   request_.rawQuery = std::move(target->rawQuery);
   request_.context = &context_;
   request_.started = headerRead_;
-  const RequestPolicy& policy = shared_.service.policy;
-  if (policy.readsBody && policy.readsBody(request_)) return readBody();
+  route_ = &shared_.router.find(request_);
+  const RoutePolicy& policy = route_->policy;
+  bool admitted = !policy.admit || policy.admit(response_, request_);
+  if (admitted && policy.readsBody && policy.readsBody(request_)) return receiveBody();
   if (!parser_->is_done()) request_.bodyError = makeError("the request body was not read");
+  if (!admitted) return answered();
   runHandler();
 }
 
 // The body of an admitted request, read before its handler runs: up to kMaxRequestBody bytes,
 // until the whole-request time-out. "100 Continue" invites it first when the client waits for that.
-void Session::readBody() {
+void Session::receiveBody() {
   expireAt(started_ + shared_.timeouts.request);
   body_.clear();
   if (auto length = parser_->content_length()) body_.reserve(std::min<std::uint64_t>(*length, kMaxRequestBody));
@@ -125,20 +128,17 @@ void Session::continueBody(ErrorCode ec) {
   runHandler();
 }
 
-// Cheap handlers run right here on the loop; one that blocks runs on a worker thread and hands
-// the connection back to the loop when it returns.
+// Handlers run right here on the loop; the work one leaves that waits on other servers runs on a
+// worker thread, which hands the connection back to the loop when it returns.
 void Session::runHandler() {
   context_.setRequestWaiting(parser_->is_done() && buffer_.size() > 0);
-  const RequestPolicy& policy = shared_.service.policy;
-  if (shared_.workers == nullptr || !policy.blocks || !policy.blocks(request_)) {
-    if (callHandler()) discardRest();
-    else close();
-    return;
-  }
+  if (!callHandler()) return close();
+  if (!response_.blockingJob) return answered();
+  if (shared_.workers == nullptr) return callJob() ? answered() : close();
   bool posted = shared_.workers->post([self = shared_from_this(), loop = socket_.get_executor()]() mutable {
-    bool handled = self->callHandler();
+    bool done = self->callJob();
     // The session goes back to its loop whole: nothing of it stays behind on this thread.
-    asio::post(loop, [self = std::move(self), handled] { handled ? self->discardRest() : self->close(); });
+    asio::post(loop, [self = std::move(self), done] { done ? self->answered() : self->close(); });
   });
   if (!posted) answerBusy();
 }
@@ -151,17 +151,36 @@ void Session::answerBusy() {
   response_.setHeader("Content-Type", "application/json");
   response_.setHeader("Retry-After", "1");
   response_.body = R"({"error":"busy: too many calls in progress; try again shortly"})" "\n";
+  response_.blockingJob = nullptr;
   discardRest();
 }
 
 bool Session::callHandler() {
   try {
-    shared_.service.handler(response_, request_);
+    route_->handler(response_, request_);
     return true;
   } catch (const std::exception& e) {
     logf("http: connection dropped: {}", e.what());
     return false;
   }
+}
+
+bool Session::callJob() {
+  auto job = std::move(response_.blockingJob);
+  response_.blockingJob = nullptr;
+  try {
+    job(response_);
+    return true;
+  } catch (const std::exception& e) {
+    logf("http: connection dropped: {}", e.what());
+    return false;
+  }
+}
+
+// The handler (or its job) has answered: the request's log line, then the rest of its body.
+void Session::answered() {
+  logRequest(request_);
+  discardRest();
 }
 
 // Whatever the handler left of the body: a short rest already on its way is dropped, so that the
@@ -170,7 +189,7 @@ void Session::discardRest() {
   if (bodyFailed_ || (awaitsContinue(*parser_) && !continueSent_)) return answer(false);
   if (parser_->is_done()) return answer(true);
   body_.clear();
-  expireAt(std::min(Clock::now() + kDiscardWait, started_ + shared_.timeouts.request));
+  expireAt(std::min(SteadyClock::now() + kDiscardWait, started_ + shared_.timeouts.request));
   continueDiscard({});
 }
 
@@ -184,7 +203,7 @@ void Session::continueDiscard(ErrorCode ec) {
 void Session::answer(bool bodyEnded) {
   if (overLimit_) return refuse(431, k431);
   auto deadline = headerRead_ + shared_.timeouts.write;
-  if (Clock::now() >= deadline) return close();  // the handler outlasted the write time-out
+  if (SteadyClock::now() >= deadline) return close();  // the handler outlasted the write time-out
   expireAt(deadline);
   keepAlive_ = bodyEnded && parser_->keep_alive() && !shared_.inflight.stopping();
   writeResponseHead(head_, response_, keepAlive_);
@@ -213,11 +232,13 @@ void Session::clearRequest() {
   response_.status = 200;
   response_.headers.clear();
   response_.body = std::string();
+  response_.blockingJob = nullptr;
+  route_ = nullptr;
 }
 
 // Answers a request the server refuses itself, before or instead of its handler, then closes.
 void Session::refuse(int status, std::string_view text) {
-  expireAt(Clock::now() + shared_.timeouts.write);
+  expireAt(SteadyClock::now() + shared_.timeouts.write);
   head_ = refusal(status, text);
   keepAlive_ = false;
   failed_ = false;  // even after a failed read the refusal is worth a lingering close
@@ -232,7 +253,7 @@ void Session::lingeringClose() {
   ErrorCode ignored;
   socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
   lingered_ = 0;
-  expireAt(Clock::now() + kLingerTime);
+  expireAt(SteadyClock::now() + kLingerTime);
   continueLinger({});
 }
 

@@ -20,7 +20,7 @@
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  using Clock = std::chrono::steady_clock;
+  using SteadyClock = std::chrono::steady_clock;
   using ErrorCode = boost::system::error_code;
 
   // `idle` is the list of its loop, which must outlive the session.
@@ -40,10 +40,12 @@ class Session : public std::enable_shared_from_this<Session> {
   void readHeader();
   void continueHeader(ErrorCode ec);
   void onHeader(ErrorCode ec);
-  void readBody();
+  void receiveBody();
   void continueBody(ErrorCode ec);
   void runHandler();
   bool callHandler();
+  bool callJob();
+  void answered();
   void answerBusy();
   void discardRest();
   void continueDiscard(ErrorCode ec);
@@ -66,7 +68,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // goes on with `next`.
   void send(std::array<boost::asio::const_buffer, 2> pieces, Step next);
   // Operations still pending on the socket at `at` are cancelled; they fail with timed_out.
-  void expireAt(Clock::time_point at);
+  void expireAt(SteadyClock::time_point at);
   void onTimer(ErrorCode ec);
   ErrorCode timeoutOr(ErrorCode ec) const;
 
@@ -79,10 +81,11 @@ class Session : public std::enable_shared_from_this<Session> {
   boost::beast::flat_buffer buffer_;  // bounded: no line of a request may outgrow it
 
   // The request being served.
-  Clock::time_point started_;     // its first byte arrived
-  Clock::time_point headerRead_;  // its header was read
+  SteadyClock::time_point started_;     // its first byte arrived
+  SteadyClock::time_point headerRead_;  // its header was read
   std::optional<RequestParser> parser_;  // fills request_
   std::optional<InflightRequest> counted_;
+  const Route* route_ = nullptr;  // found once its header is read
   Request request_;
   Response response_;
   std::string body_;          // the body being read, or a rest being dropped
@@ -95,7 +98,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::size_t lingered_ = 0;  // bytes dropped while lingering
 
   // The one deadline of the current step, and its timer.
-  Clock::time_point deadline_ = Clock::time_point::max();
+  SteadyClock::time_point deadline_ = SteadyClock::time_point::max();
   bool timerWaiting_ = false;
   bool timedOut_ = false;
   bool closed_ = false;

@@ -17,7 +17,6 @@
 #include "server/host_admission.h"
 #include "server/http_server.h"
 #include "server/process_setup.h"
-#include "server/request_log.h"
 #include "server/router.h"
 #include "server/stop_signal.h"
 
@@ -37,17 +36,16 @@ void applySettings(App& app) {
 // are guarded by their own state.
 void addRoutes(Router& router, App& app) {
   HostAdmission hosts(app.cfg.PublicURL);
-  router.handle("/health", hosts.guard([&app](Response& w, const Request& r) { health(app, w, r); }));
+  auto host = [hosts](Response& w, const Request& r) { return hosts.admit(w, r); };
+  router.handle("/health", [&app](Response& w, const Request& r) { health(app, w, r); }, {host, nullptr});
   router.handle("/oauth/start", [&app](Response& w, const Request& r) { oauthStart(app, w, r); });
-  // The callback and tool calls wait on Basecamp: they run on worker threads.
-  RequestPolicy callback{nullptr, [](const Request&) { return true; }};
-  router.handle("/oauth/callback", [&app](Response& w, const Request& r) { oauthCallback(app, w, r); }, callback);
-  // The choice of account, posted from the callback's page, saves the token file.
-  RequestPolicy choice{[](const Request& r) { return r.method == "POST"; }, [](const Request&) { return true; }};
-  router.handle("/oauth/account", [&app](Response& w, const Request& r) { oauthChooseAccount(app, w, r); }, choice);
-  RequestPolicy mcpPolicy{[&app](const Request& r) { return mcpReadsBody(app.cfg, r); }, mcpBlocks};
-  router.handle("/mcp", hosts.guard([&app](Response& w, const Request& r) { mcp(app, w, r); }),
-                hosts.guard(mcpPolicy));
+  // The callback and the choice of account (posted from the callback's page, it saves the token
+  // file) wait on Basecamp and the disk: they run on worker threads.
+  router.handle("/oauth/callback", onWorkerThread([&app](Response& w, const Request& r) { oauthCallback(app, w, r); }));
+  router.handle("/oauth/account", onWorkerThread([&app](Response& w, const Request& r) { oauthChooseAccount(app, w, r); }),
+                {nullptr, [](const Request& r) { return r.method == "POST"; }});
+  auto mcpAdmits = [hosts, &app](Response& w, const Request& r) { return hosts.admit(w, r) && mcpAdmit(app.cfg, w, r); };
+  router.handle("/mcp", [&app](Response& w, const Request& r) { mcp(app, w, r); }, {mcpAdmits, mcpReadsBody});
 }
 
 }  // namespace
@@ -62,7 +60,6 @@ int main() {
 
   Router router;
   addRoutes(router, app);
-  Service service(logRequests([&router](Response& w, const Request& r) { router(w, r); }), router.policy());
 
   std::string address = "127.0.0.1:" + app.cfg.Port;
   logf("Quillmere read-only MCP listening on {}", address);
@@ -75,7 +72,7 @@ int main() {
   if (!stop) logFatal(stop.error().text);
   auto listener = listenLoopback(app.cfg.Port);
   if (!listener) logFatal(listener.error().text);
-  Status served = serve(listener.value(), service, ServerTimeouts{}, stop.value());
+  Status served = serve(listener.value(), router, ServerTimeouts{}, stop.value());
   if (!served) logFatal(served.error().text);
   // A request beyond the grace period may still run on a worker thread: end without running
   // static destructors under it. The token file needs nothing, as every save replaces it whole.

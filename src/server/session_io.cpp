@@ -73,7 +73,7 @@ void Session::send(std::array<asio::const_buffer, 2> pieces, Step next) {
 
 // One timer serves every deadline. A later deadline does not touch it: the waiting timer finds
 // the new deadline when it fires and waits again. Only an earlier one resets it.
-void Session::expireAt(Clock::time_point at) {
+void Session::expireAt(SteadyClock::time_point at) {
   deadline_ = at;
   timedOut_ = false;
   if (timerWaiting_ && timer_.expiry() <= at) return;
@@ -84,7 +84,7 @@ void Session::expireAt(Clock::time_point at) {
 
 void Session::onTimer(ErrorCode ec) {
   if (ec == asio::error::operation_aborted || closed_) return;  // reset to an earlier deadline, or closed
-  if (Clock::now() < deadline_) {
+  if (SteadyClock::now() < deadline_) {
     timer_.expires_at(deadline_);
     timer_.async_wait([self = shared_from_this()](ErrorCode ec) { self->onTimer(ec); });
     return;
