@@ -20,7 +20,7 @@ void startConnection(tcp::socket socket, const ConnectionShared& shared, IdleCon
 
 void serveConnection(int fd, const Router& router, const ServerTimeouts& timeouts, Inflight& inflight) {
   asio::io_context loop(1);
-  ConnectionShared shared{router, timeouts, inflight, nullptr};
+  ConnectionShared shared{router, timeouts, inflight, nullptr, Context::background()};
   tcp::socket socket(loop);
   boost::system::error_code ec;
   socket.assign(tcp::v4(), fd, ec);

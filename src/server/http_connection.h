@@ -16,6 +16,7 @@ struct ConnectionShared {
   ServerTimeouts timeouts;
   Inflight& inflight;
   WorkerPool* workers;  // for handlers that block; nullptr runs them on the loop
+  const Context& halt;   // cancels every request's work when the server stops
 };
 
 // Starts serving `socket` on its own executor, whose loop keeps `idle`. The connection owns itself

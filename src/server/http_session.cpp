@@ -29,7 +29,7 @@ constexpr std::string_view k431 = "431 Request Header Fields Too Large";
 Session::Session(asio::ip::tcp::socket socket, const ConnectionShared& shared, IdleConnections& idle)
     : socket_(std::move(socket)),
       timer_(socket_.get_executor()),
-      context_(socket_.native_handle()),
+      context_(socket_.native_handle(), shared.halt),
       shared_(shared),
       idle_(idle),
       buffer_(kMaxHeaderBytes) {}

@@ -2,10 +2,6 @@
 // Reads its settings from the environment, loads the token file and serves HTTP on 127.0.0.1
 // until SIGTERM or SIGINT.
 
-#include <unistd.h>
-
-#include <cstdio>
-
 #include "connection/app.h"
 #include "connection/oauth.h"
 #include "mcp/endpoint.h"
@@ -74,8 +70,5 @@ int main() {
   if (!listener) logFatal(listener.error().text);
   Status served = serve(listener.value(), router, ServerTimeouts{}, stop.value());
   if (!served) logFatal(served.error().text);
-  // A request beyond the grace period may still run on a worker thread: end without running
-  // static destructors under it. The token file needs nothing, as every save replaces it whole.
-  std::fflush(stderr);
-  ::_exit(0);
+  return 0;
 }

@@ -82,7 +82,7 @@ TEST(WorkerPool, BusyThreadsThenAFullQueueRefuse) {
 
 TEST(WorkerPool, NoThreadAtAllRefusesAtOnce) {
   bool ran = false;
-  WorkerPool pool(WorkerPool::Limits{4, 16}, [](std::function<void()>) { return false; });
+  WorkerPool pool(WorkerPool::Limits{4, 16}, [](std::function<void()>) { return std::thread(); });
   EXPECT_FALSE(pool.post([&ran] { ran = true; }));
   EXPECT_FALSE(ran);
   EXPECT_EQ(pool.busy(), 0);
@@ -93,9 +93,8 @@ TEST(WorkerPool, JobsQueueBehindTheThreadsThatDidStart) {
   int starts = 0;
   // One thread starts, every later attempt fails: jobs wait for that one thread, in order.
   WorkerPool pool(WorkerPool::Limits{4, 2}, [&starts](std::function<void()> body) {
-    if (++starts > 1) return false;
-    std::thread(std::move(body)).detach();
-    return true;
+    if (++starts > 1) return std::thread();
+    return std::thread(std::move(body));
   });
   EXPECT_TRUE(pool.post([&gate] { gate.job(); }));
   ASSERT_TRUE(gate.waitFor(gate.started, 1));
