@@ -12,7 +12,7 @@
 #include "fuzz_input.h"
 #include "mcp/endpoint.h"
 #include "server/health.h"
-#include "server/http_connection.h"
+#include "server/connection.h"
 #include "server/router.h"
 
 namespace {

@@ -23,7 +23,7 @@
 
 #include "platform/log.h"
 #include "platform/mutex.h"
-#include "server/http_connection.h"
+#include "server/connection.h"
 #include "server/idle_connections.h"
 #include "server/inflight.h"
 #include "server/worker_pool.h"

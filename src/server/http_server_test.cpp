@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "server/http_connection.h"
+#include "server/connection.h"
 
 namespace {
 

@@ -1,36 +1,38 @@
-// Reading, parsing, sending and time-outs of a Session. Beast parses; the reads and sends are
-// the session's own, so that a request that arrives whole is parsed and answered in one turn of
+// The I/O primitives of a Connection's loop. Beast parses; the reads and writes are the
+// connection's own, so that a request that arrives whole is parsed and answered in one turn of
 // the loop, without the hand-offs of composed operations.
 
+#include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http/error.hpp>
 
-#include "server/http_session.h"
+#include "server/connection.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 
-void Session::readMore(Step next) {
+void Connection::readSome() {
   std::size_t room = beast::read_size(buffer_, 65536);
   // The buffer is bounded: a header, chunk line or trailer that does not fit never ends in time.
   if (room == 0) {
     overLimit_ = parser_ && parser_->is_header_done();
-    return (this->*next)(http::error::buffer_overflow);
+    asio::post(socket_.get_executor(), [self = shared_from_this()] { self->run(http::error::buffer_overflow); });
+    return;
   }
-  socket_.async_read_some(buffer_.prepare(room), [self = shared_from_this(), next](ErrorCode ec, std::size_t got) {
+  socket_.async_read_some(buffer_.prepare(room), [self = shared_from_this()](ErrorCode ec, std::size_t got) {
     self->buffer_.commit(got);
     ec = self->timeoutOr(ec);
-    if (ec) self->failed_ = true;
+    if (ec) self->socketFailed_ = true;
     if (ec == asio::error::eof) ec = http::error::end_of_stream;
     // Within a request the end comes too early: a whole request never waits for more.
     if (ec == http::error::end_of_stream && self->parser_ && self->parser_->got_some()) ec = http::error::partial_message;
-    (self.get()->*next)(ec);
+    self->run(ec);
   });
 }
 
-Session::ErrorCode Session::parseHeader() {
+Connection::ErrorCode Connection::parseHeader() {
   ErrorCode ec;
   if (buffer_.size() == 0) return ec;
   buffer_.consume(parser_->put(buffer_.data(), ec));
@@ -38,7 +40,7 @@ Session::ErrorCode Session::parseHeader() {
   return ec;
 }
 
-Session::ErrorCode Session::parseBody(std::size_t limit) {
+Connection::ErrorCode Connection::parseBody(std::size_t limit) {
   ErrorCode ec;
   parser_->bodyTo(&body_, limit);
   while (buffer_.size() > 0 && !parser_->is_done() && body_.size() < limit) {
@@ -50,30 +52,35 @@ Session::ErrorCode Session::parseBody(std::size_t limit) {
   return ec;
 }
 
-void Session::send(std::array<asio::const_buffer, 2> pieces, Step next) {
+Connection::ErrorCode Connection::writeNow() {
+  if (!unsent()) return {};
   ErrorCode ec;
-  std::size_t sent = socket_.write_some(pieces, ec);
+  std::size_t sent = socket_.write_some(unsent_, ec);
   if (ec == asio::error::would_block || ec == asio::error::try_again) ec = {};
   if (ec) {
-    failed_ = true;
-    return (this->*next)(ec);
+    socketFailed_ = true;
+    return ec;
   }
-  for (auto& piece : pieces) {
+  for (auto& piece : unsent_) {
     std::size_t done = std::min(sent, piece.size());
     piece += done;
     sent -= done;
   }
-  if (pieces[0].size() + pieces[1].size() == 0) return (this->*next)({});
-  asio::async_write(socket_, pieces, [self = shared_from_this(), next](ErrorCode ec, std::size_t) {
+  return ec;
+}
+
+void Connection::writeRest() {
+  asio::async_write(socket_, unsent_, [self = shared_from_this()](ErrorCode ec, std::size_t) {
     ec = self->timeoutOr(ec);
-    if (ec) self->failed_ = true;
-    (self.get()->*next)(ec);
+    if (ec) self->socketFailed_ = true;
+    self->unsent_ = {};
+    self->run(ec);
   });
 }
 
 // One timer serves every deadline. A later deadline does not touch it: the waiting timer finds
 // the new deadline when it fires and waits again. Only an earlier one resets it.
-void Session::expireAt(SteadyClock::time_point at) {
+void Connection::expireAt(SteadyClock::time_point at) {
   deadline_ = at;
   timedOut_ = false;
   if (timerWaiting_ && timer_.expiry() <= at) return;
@@ -82,7 +89,7 @@ void Session::expireAt(SteadyClock::time_point at) {
   timer_.async_wait([self = shared_from_this()](ErrorCode ec) { self->onTimer(ec); });
 }
 
-void Session::onTimer(ErrorCode ec) {
+void Connection::onTimer(ErrorCode ec) {
   if (ec == asio::error::operation_aborted || closed_) return;  // reset to an earlier deadline, or closed
   if (SteadyClock::now() < deadline_) {
     timer_.expires_at(deadline_);
@@ -95,6 +102,6 @@ void Session::onTimer(ErrorCode ec) {
   socket_.cancel(ignored);
 }
 
-Session::ErrorCode Session::timeoutOr(ErrorCode ec) const {
+Connection::ErrorCode Connection::timeoutOr(ErrorCode ec) const {
   return ec == asio::error::operation_aborted && timedOut_ ? ErrorCode(asio::error::timed_out) : ec;
 }
