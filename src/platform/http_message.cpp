@@ -1,8 +1,8 @@
 #include "platform/http_message.h"
 
-#include "platform/ascii.h"
-
 #include <memory>
+
+#include "platform/ascii.h"
 
 std::string_view findHeader(const HeaderList& headers, std::string_view name) {
   for (const auto& [key, value] : headers) {

@@ -1,10 +1,7 @@
 #include "server/connection.h"
 
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/http/error.hpp>
-
-#include <unistd.h>
 
 #include "platform/log.h"
 #include "server/http_wire.h"
@@ -118,16 +115,32 @@ void Connection::beginRequest() {
   expireAt(started_ + shared_.timeouts.header);
 }
 
+// The answer the server gives itself to a header it cannot serve: a refusal (in unsent_), or the
+// end of the connection (a peer gone or too slow). False for a header fit to serve.
+bool Connection::headerRefused(ErrorCode ec) {
+  if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+    refuse(431, k431);
+  } else if (ec == http::error::end_of_stream || ec == asio::error::timed_out) {
+    after_ = After::kClose;
+  } else if (ec) {
+    refuse(400, "400 Bad Request");
+  }
+  if (ec) return true;
+  counted_.emplace(shared_.inflight);  // a request in flight from here on, served or refused
+  if (hostValid(*parser_)) return false;
+  refuse(400, "400 Bad Request: bad Host header");
+  return true;
+}
+
 // A whole header: its route is found and asked once. False when the server answers it itself
-// (a refusal, in unsent_) or closes the connection.
+// or closes the connection.
 bool Connection::acceptHeader(ErrorCode ec) {
-  if (ec == http::error::header_limit || ec == http::error::buffer_overflow) return refuse(431, k431), false;
-  if (ec == http::error::end_of_stream || ec == asio::error::timed_out) return after_ = After::kClose, false;
-  if (ec) return refuse(400, "400 Bad Request"), false;
-  counted_.emplace(shared_.inflight);
-  if (!hostValid(*parser_)) return refuse(400, "400 Bad Request: bad Host header"), false;
+  if (headerRefused(ec)) return false;
   auto target = parseRequestTarget(parser_->target());
-  if (!target) return refuse(400, "400 Bad Request: malformed request target"), false;
+  if (!target) {
+    refuse(400, "400 Bad Request: malformed request target");
+    return false;
+  }
   headerRead_ = SteadyClock::now();
   request_.path = std::move(target->path);
   request_.rawQuery = std::move(target->rawQuery);
@@ -289,32 +302,4 @@ void Connection::close() {
   timer_.cancel();
   ErrorCode ignored;
   socket_.close(ignored);
-}
-
-void startConnection(tcp::socket socket, const ConnectionShared& shared, IdleConnections& idle) {
-  auto loop = socket.get_executor();
-  Connection::ErrorCode ignored;
-  socket.non_blocking(true, ignored);  // writeNow sends what the socket takes without waiting
-  auto connection = std::make_shared<Connection>(std::move(socket), shared, idle);
-  // Started on its own loop, which may be another than the caller's.
-  asio::post(loop, [connection] { connection->run(); });
-}
-
-void serveConnection(int fd, const Router& router, const ServerTimeouts& timeouts, Inflight& inflight) {
-  asio::io_context loop(1);
-  ConnectionShared shared{router, timeouts, inflight, nullptr, Context::background()};
-  tcp::socket socket(loop);
-  boost::system::error_code ec;
-  socket.assign(tcp::v4(), fd, ec);
-  if (ec) {
-    ::close(fd);
-    return;
-  }
-  IdleConnections idle;
-  startConnection(std::move(socket), shared, idle);
-  try {
-    loop.run();
-  } catch (const std::exception& e) {
-    logf("http: connection dropped: {}", e.what());
-  }
 }

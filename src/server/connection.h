@@ -60,6 +60,7 @@ class Connection : public std::enable_shared_from_this<Connection>, boost::asio:
 
   // The steps of one request that need no waiting.
   void beginRequest();
+  bool headerRefused(ErrorCode ec);
   bool acceptHeader(ErrorCode ec);
   void takeBody(ErrorCode ec);
   void callHandler();

@@ -1,17 +1,50 @@
-// The I/O primitives of a Connection's loop. Beast parses; the reads and writes are the
+// How a connection starts, and the I/O primitives of its loop. Beast parses; the reads and writes are the
 // connection's own, so that a request that arrives whole is parsed and answered in one turn of
 // the loop, without the hand-offs of composed operations.
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http/error.hpp>
 
+#include <unistd.h>
+
+#include "platform/log.h"
 #include "server/connection.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+void startConnection(tcp::socket socket, const ConnectionShared& shared, IdleConnections& idle) {
+  auto loop = socket.get_executor();
+  Connection::ErrorCode ignored;
+  socket.non_blocking(true, ignored);  // writeNow sends what the socket takes without waiting
+  auto connection = std::make_shared<Connection>(std::move(socket), shared, idle);
+  // Started on its own loop, which may be another than the caller's.
+  asio::post(loop, [connection] { connection->run(); });
+}
+
+void serveConnection(int fd, const Router& router, const ServerTimeouts& timeouts, Inflight& inflight) {
+  asio::io_context loop(1);
+  ConnectionShared shared{router, timeouts, inflight, nullptr, Context::background()};
+  tcp::socket socket(loop);
+  boost::system::error_code ec;
+  socket.assign(tcp::v4(), fd, ec);
+  if (ec) {
+    ::close(fd);
+    return;
+  }
+  IdleConnections idle;
+  startConnection(std::move(socket), shared, idle);
+  try {
+    loop.run();
+  } catch (const std::exception& e) {
+    logf("http: connection dropped: {}", e.what());
+  }
+}
 
 void Connection::readSome() {
   std::size_t room = beast::read_size(buffer_, 65536);

@@ -1,7 +1,7 @@
 #pragma once
 // A plain HTTP/1.1 server on 127.0.0.1, on event loops: a few I/O threads (one per core) read,
 // write and time out every connection, so an idle connection holds no thread. Handlers run on
-// the loop, except those that block (they wait on other servers), which run on worker threads.
+// the loop; the blocking jobs they leave (work that waits on other servers) run on worker threads.
 // The requests of one connection are served one after another, different connections in parallel.
 
 #include <chrono>

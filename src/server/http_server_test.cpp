@@ -86,6 +86,11 @@ class ServerTest : public ::testing::Test {
     for (const char* path : {"/", "/a b", "/h", "/p", "/fast", "/next"}) router.handle(path, handler_, {nullptr, readsBody});
     router.handle("/slow", onWorkerThread(handler_), {nullptr, readsBody});
     router.handle("/unread", handler_);
+    auto refuseAll = [](Response& response, const Request&) {
+      writeText(response, 403, "refused");
+      return false;
+    };
+    router.handle("/refused", handler_, {refuseAll, readsBody});
     return router;
   }();
   WorkerPool::Limits workers_ = WorkerPool::kDefaultLimits;
@@ -215,6 +220,19 @@ TEST_F(ServerTest, AnUnreadBodyIsDroppedAndTheConnectionKept) {
   std::string answers = readUntilClosed(fd);
   EXPECT_NE(answers.find("POST /unread ? 0 body-error"), std::string::npos) << answers;
   EXPECT_NE(answers.find("GET /next ? 0"), std::string::npos) << answers;
+  ::close(fd);
+}
+
+// A request its route does not admit is answered from its header alone: its handler never runs,
+// and its body is neither invited nor kept.
+TEST_F(ServerTest, ARefusedRequestReachesNoHandlerAndNoBodyIsInvited) {
+  int fd = connectClient();
+  sendText(fd, "POST /refused HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\n");
+  std::string answer = readUntilClosed(fd);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 403 Forbidden\r\n", 0), 0u) << answer;
+  EXPECT_TRUE(answer.ends_with("\r\n\r\nrefused\n")) << answer;
+  EXPECT_EQ(answer.find("100 Continue"), std::string::npos) << answer;
+  EXPECT_EQ(answer.find("POST /refused"), std::string::npos) << "the handler ran";
   ::close(fd);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -103,6 +104,21 @@ TEST(WorkerPool, JobsQueueBehindTheThreadsThatDidStart) {
   EXPECT_FALSE(pool.post([&gate] { gate.job(); }));
   gate.release();
   EXPECT_TRUE(gate.waitFor(gate.finished, 3));
+}
+
+// The pool's end waits for the jobs it accepted: none outlives it on a thread of its own.
+TEST(WorkerPool, ItsEndWaitsForTheJobsAccepted) {
+  std::atomic<int> finished{0};
+  {
+    WorkerPool pool(WorkerPool::Limits{2, 4});
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_TRUE(pool.post([&finished] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ++finished;
+      }));
+    }
+  }
+  EXPECT_EQ(finished.load(), 4);
 }
 
 }  // namespace
