@@ -17,6 +17,10 @@ Targets: private dirty memory under 2 MiB idle and under 4 MiB after the first B
 shared library pages (counted in VmRSS) cost the machine almost nothing. nginx's master and
 workers are shown for contrast.
 The server's request log goes to a file in a temporary directory.
+The binary is written back to disk before it is measured: pages of a file that the page cache
+still holds dirty (a binary linked minutes ago, until the kernel writes it back) count as private
+dirty memory of the one process that maps them, which would add the whole program text (about
+1 MiB) to the figure.
 """
 
 import argparse
@@ -117,6 +121,15 @@ def time_nginx(work, conf):
     if not ok:
         raise RuntimeError("nginx did not answer /health")
     return elapsed
+
+
+def write_back(path):
+    """Has the kernel write the file's dirty pages to disk, so that mapping it adds no dirty pages."""
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        os.fsync(fd)
+    finally:
+        os.close(fd)
 
 
 def memory(pid):
@@ -237,6 +250,7 @@ def main():
     work = tempfile.mkdtemp(prefix="quillmere-startup.")
     os.chmod(work, 0o755)
     try:
+        write_back(os.path.realpath(benchlib.BIN))
         measure_memory(work, conf)
         print()
         ours, theirs = [], []

@@ -12,26 +12,28 @@
 #include "fuzz_input.h"
 #include "mcp/endpoint.h"
 #include "server/health.h"
-#include "server/http_connection.h"
+#include "server/connection.h"
 #include "server/router.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-const Handler& routes(fuzz_detail::FuzzServer& server) {
+const Router& routes(fuzz_detail::FuzzServer& server) {
   static Router* router = [&server] {
     auto* r = new Router;
+    auto readsBody = [](const Request&) { return true; };
     r->handle("/health", [&server](Response& w, const Request& q) { health(server.tokens, Clock::system(), w, q); });
-    r->handle("/mcp", [&server](Response& w, const Request& q) { mcp(server.mcpRoute, w, q); });
+    const McpRoute& route = server.mcpRoute;
+    r->handle("/mcp", [&route](Response& w, const Request& q) { mcp(route, w, q); },
+              {[&route](Response& w, const Request& q) { return mcpAdmit(route.admission, w, q); }, mcpReadsBody});
     r->handle("/echo", [](Response& w, const Request& q) {
       auto body = q.readBody();
       w.body = body ? body.value() : body.error().text;
-    });
+    }, {nullptr, readsBody});
     return r;
   }();
-  static const Handler handler = [](Response& w, const Request& q) { (*router)(w, q); };
-  return handler;
+  return *router;
 }
 
 std::string readAll(int fd) {
@@ -48,7 +50,7 @@ std::string readAll(int fd) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input(data, size);
-  const Handler& handler = routes(fuzzServer(input.takeByte()));
+  const Router& router = routes(fuzzServer(input.takeByte()));
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) fuzzFailure("a socket pair");
   std::string_view bytes = input.rest();
@@ -58,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static Inflight inflight;
   ServerTimeouts timeouts{200ms, 400ms, 400ms, 200ms, 200ms};
-  std::thread server([&] { serveConnection(ends[1], handler, timeouts, inflight); });
+  std::thread server([&] { serveConnection(ends[1], router, timeouts, inflight); });
   std::string sent = readAll(ends[0]);
   server.join();
   ::close(ends[0]);

@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.body = std::string(input.rest());
   Response response;
   mcp(route, response, request);
+  if (auto job = std::move(response.blockingJob)) job(response);  // a tools/call, as a worker runs it
   checkReply(response, true);
   return 0;
 }

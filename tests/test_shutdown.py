@@ -1,5 +1,6 @@
 """Stopping through the real binary: SIGTERM and SIGINT stop accepting, let the requests in
-flight finish for up to 5 seconds and exit with status 0, also when the server is process 1."""
+flight finish for up to 5 seconds, cancel those still running (they are answered with an error)
+and exit with status 0, also when the server is process 1."""
 
 import json
 import os
@@ -62,14 +63,20 @@ class StopTest(unittest.TestCase):
             self.assertIn("Finished", result["content"][0]["text"])
             self.assertEqual(srv.wait_exit(timeout=10), 0)
 
-    def test_a_request_beyond_the_grace_period_is_cut(self):
+    def test_a_request_beyond_the_grace_period_is_cancelled_and_answered(self):
         with FakeBasecamp() as fb, Server(fake=fb, token=TOKEN) as srv:
             stall = fb.fault(PROJECTS, stall=60)
-            with send_call(srv):
+            with send_call(srv) as s:
                 self.assertTrue(stall.hit.wait(10), "the tool call never reached Basecamp")
                 srv.proc.send_signal(signal.SIGTERM)
-                self.assertEqual(srv.wait_exit(timeout=20), 0)
-            self.assertIn("Stopped with 1 requests unfinished", srv.log_messages())
+                status_line, headers = read_head(s)  # answered long before Basecamp's 60 s
+                body = s.recv(int(headers["content-length"]), socket.MSG_WAITALL)
+            self.assertEqual(status_line, "HTTP/1.1 200 OK")
+            self.assertEqual(headers.get("connection"), "close")
+            result = json.loads(body)["result"]
+            self.assertTrue(result["isError"], result)
+            self.assertEqual(srv.wait_exit(timeout=20), 0)
+            self.assertIn("Stopped with 1 requests unfinished; cancelling them", srv.log_messages())
 
 
 def child_of(pid, timeout=10):

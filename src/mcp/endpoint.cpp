@@ -82,8 +82,18 @@ void writeResult(Response& response, const ExactUntyped* id, std::string_view re
   writeJSONText(response, 200, encodeResultReply(id, result));
 }
 
-void answer(const McpRoute& route, Response& response, const Request& request, const RPCRequest& rpc,
-            std::string_view body) {
+// A tools/call waits on Basecamp: its parameters are read here, on the event loop, and the call
+// itself is left to a worker thread.
+void answerToolCall(const McpRoute& route, Response& response, const Request& request, RPCRequest& rpc) {
+  auto params = decodeToolCallParams(rpc, request.body);
+  if (!params) return writeRPCError(response, replyID(rpc), kInvalidParams, "invalid params", params.error().text);
+  response.blockingJob = [&route, &request, rpc = std::move(rpc), params = std::move(params.value())](Response& answer) {
+    writeResult(answer, replyID(rpc),
+                toolResult(route.tools, route.toolCallTimeout, *request.context, params, request.started));
+  };
+}
+
+void answer(const McpRoute& route, Response& response, const Request& request, RPCRequest& rpc) {
   const ExactUntyped* id = replyID(rpc);
   const std::string& method = rpc.Method;
   if (method == "initialize") return writeResult(response, id, kInitializeResult);
@@ -97,12 +107,7 @@ void answer(const McpRoute& route, Response& response, const Request& request, c
     response.status = 202;
     return;
   }
-  if (method == "tools/call") {
-    auto params = decodeToolCallParams(rpc, body);
-    if (!params) return writeRPCError(response, id, kInvalidParams, "invalid params", params.error().text);
-    return writeResult(response, id,
-                       toolResult(route.tools, route.toolCallTimeout, *request.context, params.value(), request.started));
-  }
+  if (method == "tools/call") return answerToolCall(route, response, request, rpc);
   writeRPCError(response, id, kMethodNotFound, "method not found", method);
 }
 
@@ -141,9 +146,21 @@ bool originAllowed(const McpAdmission& admission, const Request& request) {
   return own && *own == *origin;
 }
 
+bool mcpAdmit(const McpAdmission& admission, Response& response, const Request& request) {
+  if (!originAllowed(admission, request)) {
+    writeJSON(response, 403, ErrorReply{"forbidden origin"});
+    return false;
+  }
+  if (!authMCP(admission, request)) {
+    writeJSON(response, 401, ErrorReply{"unauthorized"});
+    return false;
+  }
+  return true;
+}
+
+bool mcpReadsBody(const Request& request) { return request.method == "POST"; }
+
 void mcp(const McpRoute& route, Response& response, const Request& request) {
-  if (!originAllowed(route.admission, request)) return writeJSON(response, 403, ErrorReply{"forbidden origin"});
-  if (!authMCP(route.admission, request)) return writeJSON(response, 401, ErrorReply{"unauthorized"});
   if (request.method == "GET") {
     response.setHeader("Allow", "POST");
     if (acceptsEventStream(request)) {
@@ -156,23 +173,9 @@ void mcp(const McpRoute& route, Response& response, const Request& request) {
     response.status = 405;
     return;
   }
-  // Only an admitted caller gets here: the body is read (and 100 Continue sent) from now on.
   if (request.bodyError) return writeRPCError(response, nullptr, kParseError, "read error", request.bodyError->text);
   RPCRequest rpc;
   Status decoded = decodeJsonText(request.body, rpc);
   if (!decoded) return writeRPCError(response, nullptr, kParseError, "parse error", decoded.error().text);
-  answer(route, response, request, rpc, request.body);
-}
-
-bool mcpReadsBody(const McpAdmission& admission, const Request& request) {
-  return request.method == "POST" && originAllowed(admission, request) && authMCP(admission, request);
-}
-
-bool mcpBlocks(const Request& request) {
-  const std::string& body = request.body;
-  // Without an escape the method's name stands in the text as it is: most messages are told
-  // apart without decoding them.
-  if (body.find('\\') == std::string::npos && body.find("tools/call") == std::string::npos) return false;
-  RPCRequest rpc;
-  return decodeJsonText(body, rpc).ok() && rpc.Method == "tools/call";
+  answer(route, response, request, rpc);
 }

@@ -29,10 +29,12 @@ bool authMCP(const McpAdmission& admission, const Request& request);
 // origin of PUBLIC_URL may. Requests without an Origin header are not affected.
 bool originAllowed(const McpAdmission& admission, const Request& request);
 
-void mcp(const McpRoute& route, Response& response, const Request& request);
+// The admission of "/mcp", from the header alone, before mcp runs: a foreign origin is answered
+// 403 and a caller without the key 401, without their body ever being read.
+bool mcpAdmit(const McpAdmission& admission, Response& response, const Request& request);
+// From the header of an admitted request: true when mcp reads the body (a POST).
+bool mcpReadsBody(const Request& request);
 
-// For the HTTP server, before mcp runs. From the header alone: true when mcp reads the body (an
-// admitted POST); a refused caller is answered without it.
-bool mcpReadsBody(const McpAdmission& admission, const Request& request);
-// With the body read: true when the message is a tools/call, whose answer waits on Basecamp.
-bool mcpBlocks(const Request& request);
+// Answers an admitted request. The body is decoded once; a tools/call, which waits on Basecamp,
+// is left as the response's blocking job.
+void mcp(const McpRoute& route, Response& response, const Request& request);

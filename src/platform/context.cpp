@@ -18,7 +18,7 @@ const Context& Context::background() {
 }
 
 bool SocketContext::cancelled() const {
-  if (gone_) return true;
+  if (gone_ || parent_.cancelled()) return true;
   pollfd p{fd_, POLLIN | POLLRDHUP, 0};
   if (::poll(&p, 1, 0) <= 0) return false;
   if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {

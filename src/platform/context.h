@@ -18,10 +18,11 @@ class Context {
 // The context of a request read from a connected socket: cancelled once the peer has reset the
 // connection, or has closed its side with no further request waiting. It peeks at the socket
 // without consuming anything, so a pipelined next request followed by a half-close does not count
-// as going away. `fd` must stay open while the context is in use.
+// as going away. Cancelled also once `parent` is (a server that stops). `fd` must stay open while
+// the context is in use, and `parent` must outlive it.
 class SocketContext : public Context {
  public:
-  explicit SocketContext(int fd) : fd_(fd) {}
+  explicit SocketContext(int fd, const Context& parent = Context::background()) : fd_(fd), parent_(parent) {}
   bool cancelled() const override;
   // Told by the server whether bytes of a further request already sit in its own buffer, where
   // a peek at the socket cannot see them.
@@ -29,11 +30,12 @@ class SocketContext : public Context {
 
  private:
   int fd_;
+  const Context& parent_;
   std::atomic<bool> requestWaiting_{false};
   mutable std::atomic<bool> gone_{false};
 };
 
-// A context cancelled by hand; for tests and benchmarks.
+// A context cancelled by hand: by a server that stops, and in tests and benchmarks.
 class ManualContext : public Context {
  public:
   void cancel() { cancelled_ = true; }

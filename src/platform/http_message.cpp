@@ -1,5 +1,7 @@
 #include "platform/http_message.h"
 
+#include <memory>
+
 #include "platform/ascii.h"
 
 std::string_view findHeader(const HeaderList& headers, std::string_view name) {
@@ -20,6 +22,12 @@ void Response::setHeader(std::string_view name, std::string value) {
     else ++it;
   }
   headers.emplace_back(std::string(name), std::move(value));
+}
+
+Handler onWorkerThread(Handler handler) {
+  return [shared = std::make_shared<const Handler>(std::move(handler))](Response& response, const Request& request) {
+    response.blockingJob = [shared, &request](Response& answer) { (*shared)(answer, request); };
+  };
 }
 
 void writeText(Response& response, int status, std::string_view message) {

@@ -23,7 +23,7 @@ struct Request {
   std::string rawQuery;  // as sent, without the "?"
   HeaderList headers;
   // At most kMaxRequestBody bytes (a longer body is cut there); bodyError is set instead when
-  // reading it failed, or when the server did not read it (see RequestPolicy::readsBody).
+  // reading it failed, or when the server did not read it (its route reads no body).
   std::string body;
   std::optional<Error> bodyError;
   const Context* context = &Context::background();
@@ -40,25 +40,22 @@ struct Response {
   int status = 200;
   HeaderList headers;
   std::string body;
+  // Left by a handler whose answer waits on other servers: the server runs it on a worker
+  // thread, where it fills this response, and sends the answer once it returns. The request it
+  // answers stays in place until then.
+  std::function<void(Response&)> blockingJob;
 
   // Sets a header, replacing any value it had.
   void setHeader(std::string_view name, std::string value);
   std::string_view header(std::string_view name) const { return findHeader(headers, name); }
 };
 
+// Handlers run on the server's event loop, so they must answer at once; one that waits on other
+// servers leaves that work in Response::blockingJob.
 using Handler = std::function<void(Response&, const Request&)>;
 
-// What the HTTP server asks about a request before its handler runs. Both are asked on the
-// server's event loop, so they must answer at once; an unset one answers false.
-struct RequestPolicy {
-  // From the header alone: whether the handler reads the body. Only then is the body read (and
-  // "100 Continue" sent) before the handler runs; otherwise it is dropped, up to a bound, so that
-  // a caller refused from its header is never invited to upload nor has its upload kept.
-  std::function<bool(const Request&)> readsBody;
-  // With the body read: whether the handler may wait on other servers. It then runs on a worker
-  // thread, and the event loop serves other connections meanwhile.
-  std::function<bool(const Request&)> blocks;
-};
+// `handler` as a whole on a worker thread, for handlers that wait on other servers throughout.
+Handler onWorkerThread(Handler handler);
 
 // The body limit for every request: longer bodies are cut here.
 inline constexpr std::size_t kMaxRequestBody = 2 * 1024 * 1024;

@@ -43,24 +43,8 @@ bool HostAdmission::admits(const Request& request) const {
   return isLoopbackName(host) || host == publicHost_;
 }
 
-Handler HostAdmission::guard(Handler handler) const {
-  return [admission = *this, handler = std::move(handler)](Response& response, const Request& request) {
-    if (admission.admits(request)) return handler(response, request);
-    writeJSONText(response, 421, std::string_view(R"({"error":"unknown host"})"));
-  };
-}
-
-RequestPolicy HostAdmission::guard(RequestPolicy policy) const {
-  RequestPolicy guarded;
-  if (policy.readsBody) {
-    guarded.readsBody = [admission = *this, readsBody = std::move(policy.readsBody)](const Request& request) {
-      return admission.admits(request) && readsBody(request);
-    };
-  }
-  if (policy.blocks) {
-    guarded.blocks = [admission = *this, blocks = std::move(policy.blocks)](const Request& request) {
-      return admission.admits(request) && blocks(request);
-    };
-  }
-  return guarded;
+bool HostAdmission::admit(Response& response, const Request& request) const {
+  if (admits(request)) return true;
+  writeJSONText(response, 421, std::string_view(R"({"error":"unknown host"})"));
+  return false;
 }

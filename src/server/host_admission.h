@@ -18,12 +18,9 @@ class HostAdmission {
   explicit HostAdmission(std::string_view publicURL);
 
   bool admits(const Request& request) const;
-
-  // `handler` behind the check: a request naming another host is answered 421 Misdirected Request
-  // with {"error":"unknown host"}.
-  Handler guard(Handler handler) const;
-  // `policy` behind the check: a refused request reads no body and never blocks.
-  RequestPolicy guard(RequestPolicy policy) const;
+  // As a route admits: a request naming another host is answered 421 Misdirected Request with
+  // {"error":"unknown host"}.
+  bool admit(Response& response, const Request& request) const;
 
  private:
   std::string publicHost_;  // lower case; "" when PUBLIC_URL names none

@@ -23,7 +23,7 @@
 
 #include "platform/log.h"
 #include "platform/mutex.h"
-#include "server/http_connection.h"
+#include "server/connection.h"
 #include "server/idle_connections.h"
 #include "server/inflight.h"
 #include "server/worker_pool.h"
@@ -114,24 +114,28 @@ class Loops {
   std::size_t next_ = 0;
 };
 
-// A running server: its loops, the accepting side and what every connection shares. Declared in
-// the order of need, so that the loops (and with them the connections) go first.
+// A running server: its loops, the accepting side, the worker threads and what every connection
+// shares. Its end cancels whatever requests still run, stops the loops, then joins the workers
+// (declared after the loops, they go first) before the loops and their connections go.
 class Server {
  public:
-  Server(const Service& service, const ServerTimeouts& timeouts, WorkerPool::Limits workers)
-      : workers_(workers),
-        shared_{service, timeouts, inflight_, &workers_},
+  Server(const Router& router, const ServerTimeouts& timeouts, WorkerPool::Limits workers)
+      : shared_{router, timeouts, inflight_, &workers_, halt_},
         acceptor_(loops_.first()),
         stopWatch_(loops_.first()),
-        retry_(loops_.first()) {}
-  ~Server() { loops_.stop(); }
+        retry_(loops_.first()),
+        workers_(workers) {}
+  ~Server() {
+    halt_.cancel();
+    loops_.stop();
+  }
 
   Status start(int listener, int stopFd);
   // Waits until the stop arrives (success) or accepting fails for good.
   Status wait() EXCLUDES(mu_);
   Inflight& inflight() { return inflight_; }
-  int workersBusy() const { return workers_.busy(); }
-  void stopLoops() { loops_.stop(); }
+  // Cancels the work of every request still being served: their calls end with an error.
+  void cancelRequests() { halt_.cancel(); }
 
  private:
   void accept();
@@ -141,12 +145,13 @@ class Server {
   bool finished() EXCLUDES(mu_);
 
   Inflight inflight_;
-  WorkerPool workers_;
+  ManualContext halt_;
   ConnectionShared shared_;
   Loops loops_;
   tcp::acceptor acceptor_;
   asio::posix::stream_descriptor stopWatch_;
   asio::steady_timer retry_;
+  WorkerPool workers_;
   std::chrono::milliseconds retryDelay_{kFirstRetry};
   Mutex mu_;
   std::condition_variable_any done_;
@@ -231,14 +236,20 @@ Status Server::wait() {
   return *outcome_;
 }
 
-// Stops accepting and lets the requests in flight finish; returns how many did not in time.
-int stopServing(int listener, Inflight& inflight, std::chrono::milliseconds grace) {
+// How long requests cancelled at the end of a stop get to send their answers.
+constexpr auto kCancelledAnswerWait = std::chrono::seconds(2);
+
+// Stops accepting and lets the requests in flight finish; those still running after `grace` are
+// cancelled, and get a moment to answer.
+void stopServing(int listener, Server& server, std::chrono::milliseconds grace) {
   ::shutdown(listener, SHUT_RDWR);  // a listener shut down refuses new connections
-  inflight.stop();
+  server.inflight().stop();
   logf("Stopping: no new connections; waiting for the requests in flight");
-  int left = inflight.waitIdle(std::chrono::steady_clock::now() + grace);
-  if (left > 0) logf("Stopped with {} requests unfinished", left);
-  return left;
+  int left = server.inflight().waitIdle(std::chrono::steady_clock::now() + grace);
+  if (left == 0) return;
+  logf("Stopped with {} requests unfinished; cancelling them", left);
+  server.cancelRequests();
+  server.inflight().waitIdle(std::chrono::steady_clock::now() + kCancelledAnswerWait);
 }
 
 }  // namespace
@@ -266,16 +277,11 @@ Result<int> listenLoopback(const std::string& port) {
   return fd;
 }
 
-Status serve(int listener, const Service& service, const ServerTimeouts& timeouts, int stopFd,
+Status serve(int listener, const Router& router, const ServerTimeouts& timeouts, int stopFd,
              WorkerPool::Limits workers) {
-  auto server = std::make_unique<Server>(service, timeouts, workers);
+  auto server = std::make_unique<Server>(router, timeouts, workers);
   Status started = server->start(listener, stopFd);
   Status outcome = started ? server->wait() : started;
-  int left = outcome ? stopServing(listener, server->inflight(), timeouts.stop)
-                     : server->inflight().waitIdle(std::chrono::steady_clock::now());
-  server->stopLoops();
-  // A handler still running on a worker thread would hand its connection back to a loop that
-  // no longer exists: such a server is left to the caller's exit.
-  if (left > 0 || server->workersBusy() > 0) (void)server.release();
+  if (outcome) stopServing(listener, *server, timeouts.stop);
   return outcome;
 }

@@ -1,14 +1,14 @@
 #pragma once
 // A plain HTTP/1.1 server on 127.0.0.1, on event loops: a few I/O threads (one per core) read,
 // write and time out every connection, so an idle connection holds no thread. Handlers run on
-// the loop, except those that block (they wait on other servers), which run on worker threads.
+// the loop; the blocking jobs they leave (work that waits on other servers) run on worker threads.
 // The requests of one connection are served one after another, different connections in parallel.
 
 #include <chrono>
 #include <string>
 
 #include "platform/result.h"
-#include "platform/http_message.h"
+#include "server/router.h"
 #include "server/worker_pool.h"
 
 struct ServerTimeouts {
@@ -16,18 +16,7 @@ struct ServerTimeouts {
   std::chrono::milliseconds request{std::chrono::seconds(60)};  // the whole request, body included
   std::chrono::milliseconds write{std::chrono::seconds(120)};   // from the end of the header
   std::chrono::milliseconds idle{std::chrono::seconds(120)};    // between kept-alive requests
-  std::chrono::milliseconds stop{std::chrono::seconds(5)};      // for requests in flight at a stop
-};
-
-// What a server runs: the handler and what the server asks before calling it.
-struct Service {
-  Service(Handler handler, RequestPolicy policy) : handler(std::move(handler)), policy(std::move(policy)) {}
-  // A handler alone: every body is read before it runs, and it runs on the loop.
-  Service(Handler handler)  // NOLINT: implicit by design
-      : handler(std::move(handler)), policy{[](const Request&) { return true; }, nullptr} {}
-
-  Handler handler;
-  RequestPolicy policy;
+  std::chrono::milliseconds stop{std::chrono::seconds(5)};      // for requests in flight at a stop, then cancelled
 };
 
 // Opens the listener on "127.0.0.1:<port>". The file descriptor is returned on success.
@@ -36,9 +25,9 @@ Result<int> listenLoopback(const std::string& port);
 // Serves connections from `listener` until accepting fails for good (that error is returned), or
 // until `stopFd` (when not -1) becomes readable. Then it stops accepting (the listener is shut
 // down, new connections are refused), lets the requests in flight finish for up to
-// `timeouts.stop` and returns success. Connections still open at that point are left to the
-// caller's exit. `listener` stays open; `service` must outlive the process's serving.
+// `timeouts.stop`, cancels those still running, waits for their threads and returns success.
+// Connections still open are closed. `listener` stays open; `router` must outlive the serving.
 // Handlers that block run on a pool of worker threads bounded by `workers`; a request that finds
 // no room there is answered 503 at once.
-Status serve(int listener, const Service& service, const ServerTimeouts& timeouts = {}, int stopFd = -1,
+Status serve(int listener, const Router& router, const ServerTimeouts& timeouts = {}, int stopFd = -1,
              WorkerPool::Limits workers = WorkerPool::kDefaultLimits);

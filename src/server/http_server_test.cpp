@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "server/http_connection.h"
+#include "server/connection.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ class ServerTest : public ::testing::Test {
     ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length);
     port_ = ntohs(addr.sin_port);
     ServerTimeouts timeouts{300ms, 600ms, 2s, 300ms};
-    thread_ = std::thread([this, timeouts] { (void)serve(listener_, service_, timeouts, -1, workers_); });
+    thread_ = std::thread([this, timeouts] { (void)serve(listener_, router_, timeouts, -1, workers_); });
   }
   void TearDown() override {
     release();
@@ -79,9 +79,20 @@ class ServerTest : public ::testing::Test {
     response.body = request.method + " " + request.path + " ?" + request.rawQuery + " " +
                     (body ? std::to_string(body.value().size()) : "0 body-error");
   };
-  // The body of "/unread" is not read; "/slow" blocks until released.
-  Service service_{handler_, RequestPolicy{[](const Request& r) { return r.path != "/unread"; },
-                                           [](const Request& r) { return r.path == "/slow"; }}};
+  // The body of "/unread" is not read; "/slow" blocks until released, on a worker thread.
+  Router router_ = [this] {
+    Router router;
+    auto readsBody = [](const Request&) { return true; };
+    for (const char* path : {"/", "/a b", "/h", "/p", "/fast", "/next"}) router.handle(path, handler_, {nullptr, readsBody});
+    router.handle("/slow", onWorkerThread(handler_), {nullptr, readsBody});
+    router.handle("/unread", handler_);
+    auto refuseAll = [](Response& response, const Request&) {
+      writeText(response, 403, "refused");
+      return false;
+    };
+    router.handle("/refused", handler_, {refuseAll, readsBody});
+    return router;
+  }();
   WorkerPool::Limits workers_ = WorkerPool::kDefaultLimits;
   std::mutex mu_;
   std::condition_variable changed_;
@@ -212,6 +223,19 @@ TEST_F(ServerTest, AnUnreadBodyIsDroppedAndTheConnectionKept) {
   ::close(fd);
 }
 
+// A request its route does not admit is answered from its header alone: its handler never runs,
+// and its body is neither invited nor kept.
+TEST_F(ServerTest, ARefusedRequestReachesNoHandlerAndNoBodyIsInvited) {
+  int fd = connectClient();
+  sendText(fd, "POST /refused HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\n");
+  std::string answer = readUntilClosed(fd);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 403 Forbidden\r\n", 0), 0u) << answer;
+  EXPECT_TRUE(answer.ends_with("\r\n\r\nrefused\n")) << answer;
+  EXPECT_EQ(answer.find("100 Continue"), std::string::npos) << answer;
+  EXPECT_EQ(answer.find("POST /refused"), std::string::npos) << "the handler ran";
+  ::close(fd);
+}
+
 TEST(ServeConnection, DrivesOneConnectionOnTheCallingThread) {
   int ends[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
@@ -219,7 +243,9 @@ TEST(ServeConnection, DrivesOneConnectionOnTheCallingThread) {
   ::send(ends[1], request.data(), request.size(), MSG_NOSIGNAL);
   ::shutdown(ends[1], SHUT_WR);  // a pipelined request and the end: both are served
   Inflight inflight;
-  Handler echo = [](Response& response, const Request& r) { response.body = r.path + " " + r.readBody().value(); };
+  Router echo;
+  echo.handle("/p", [](Response& response, const Request& r) { response.body = r.path + " " + r.readBody().value(); },
+              {nullptr, [](const Request&) { return true; }});
   serveConnection(ends[0], echo, ServerTimeouts{}, inflight);
   std::string answer;
   char buf[4096];

@@ -7,13 +7,13 @@
 #include <list>
 #include <memory>
 
-class Session;
+class Connection;
 
 class IdleConnections {
  public:
-  using Entry = std::list<std::weak_ptr<Session>>::iterator;
+  using Entry = std::list<std::weak_ptr<Connection>>::iterator;
 
-  Entry add(std::weak_ptr<Session> session);
+  Entry add(std::weak_ptr<Connection> session);
   void remove(Entry entry);
   // Closes up to `count` of the connections that have waited longest; returns how many it closed.
   int closeOldest(int count);
@@ -21,6 +21,6 @@ class IdleConnections {
   int size() const { return size_.load(std::memory_order_relaxed); }
 
  private:
-  std::list<std::weak_ptr<Session>> sessions_;  // in the order they began to wait
+  std::list<std::weak_ptr<Connection>> sessions_;  // in the order they began to wait
   std::atomic<int> size_{0};
 };

@@ -2,10 +2,6 @@
 // Reads its settings from the environment, loads the token file and serves HTTP on 127.0.0.1
 // until SIGTERM or SIGINT.
 
-#include <unistd.h>
-
-#include <cstdio>
-
 #include "basecamp/api_client.h"
 #include "connection/oauth.h"
 #include "connection/token_keeper.h"
@@ -20,7 +16,6 @@
 #include "server/host_admission.h"
 #include "server/http_server.h"
 #include "server/process_setup.h"
-#include "server/request_log.h"
 #include "server/router.h"
 #include "server/stop_signal.h"
 
@@ -56,22 +51,22 @@ struct Server {
 // are guarded by their own state.
 void addRoutes(Router& router, Server& server) {
   HostAdmission hosts(server.settings.publicURL);
-  router.handle("/health", hosts.guard([&server](Response& w, const Request& r) {
-    health(server.tokens, Clock::system(), w, r);
-  }));
+  auto host = [hosts](Response& w, const Request& r) { return hosts.admit(w, r); };
+  router.handle("/health", [&server](Response& w, const Request& r) { health(server.tokens, Clock::system(), w, r); },
+                {host, nullptr});
   router.handle("/oauth/start", [&server](Response& w, const Request& r) { server.oauth.start(w, r); });
-  // The callback and tool calls wait on Basecamp: they run on worker threads.
-  RequestPolicy callback{nullptr, [](const Request&) { return true; }};
-  router.handle("/oauth/callback", [&server](Response& w, const Request& r) { server.oauth.callback(w, r); },
-                callback);
-  // The choice of account, posted from the callback's page, saves the token file.
-  RequestPolicy choice{[](const Request& r) { return r.method == "POST"; }, [](const Request&) { return true; }};
-  router.handle("/oauth/account", [&server](Response& w, const Request& r) { server.oauth.chooseAccount(w, r); },
-                choice);
+  // The callback and the choice of account (posted from the callback's page, it saves the token
+  // file) wait on Basecamp and the disk: they run on worker threads.
+  router.handle("/oauth/callback",
+                onWorkerThread([&server](Response& w, const Request& r) { server.oauth.callback(w, r); }));
+  router.handle("/oauth/account",
+                onWorkerThread([&server](Response& w, const Request& r) { server.oauth.chooseAccount(w, r); }),
+                {nullptr, [](const Request& r) { return r.method == "POST"; }});
   const McpRoute& route = server.mcpRoute;
-  RequestPolicy mcpPolicy{[&route](const Request& r) { return mcpReadsBody(route.admission, r); }, mcpBlocks};
-  router.handle("/mcp", hosts.guard([&route](Response& w, const Request& r) { mcp(route, w, r); }),
-                hosts.guard(mcpPolicy));
+  auto mcpAdmits = [hosts, &route](Response& w, const Request& r) {
+    return hosts.admit(w, r) && mcpAdmit(route.admission, w, r);
+  };
+  router.handle("/mcp", [&route](Response& w, const Request& r) { mcp(route, w, r); }, {mcpAdmits, mcpReadsBody});
 }
 
 }  // namespace
@@ -85,7 +80,6 @@ int main() {
 
   Router router;
   addRoutes(router, server);
-  Service service(logRequests([&router](Response& w, const Request& r) { router(w, r); }), router.policy());
 
   std::string address = "127.0.0.1:" + server.settings.port;
   logf("Quillmere read-only MCP listening on {}", address);
@@ -98,10 +92,7 @@ int main() {
   if (!stop) logFatal(stop.error().text);
   auto listener = listenLoopback(server.settings.port);
   if (!listener) logFatal(listener.error().text);
-  Status served = serve(listener.value(), service, ServerTimeouts{}, stop.value());
+  Status served = serve(listener.value(), router, ServerTimeouts{}, stop.value());
   if (!served) logFatal(served.error().text);
-  // A request beyond the grace period may still run on a worker thread: end without running
-  // static destructors under it. The token file needs nothing, as every save replaces it whole.
-  std::fflush(stderr);
-  ::_exit(0);
+  return 0;
 }

@@ -15,21 +15,17 @@ bool printable(unsigned char c) { return c >= 0x20 && c != 0x7F; }
 
 std::string escapeControls(std::string_view path) { return percentEncode(path, printable); }
 
-Handler logRequests(Handler next) {
-  return [next = std::move(next)](Response& response, const Request& request) {
-    // The server read the body before the handler runs: its time counts from the header.
-    auto started = request.started != std::chrono::steady_clock::time_point{} ? request.started
-                                                                                 : std::chrono::steady_clock::now();
-    next(response, request);
-    auto elapsed = roundToMilliseconds(std::chrono::steady_clock::now() - started);
-    // Built by hand rather than formatted: every request writes one.
-    thread_local std::string line;
-    line.assign(request.method);
-    line += ' ';
-    bool plain = std::all_of(request.path.begin(), request.path.end(), [](char c) { return printable(c); });
-    line += plain ? request.path : escapeControls(request.path);
-    line += ' ';
-    line += formatDuration(elapsed);
-    logLine(line);
-  };
+void logRequest(const Request& request) {
+  auto started = request.started != std::chrono::steady_clock::time_point{} ? request.started
+                                                                             : std::chrono::steady_clock::now();
+  auto elapsed = roundToMilliseconds(std::chrono::steady_clock::now() - started);
+  // Built by hand rather than formatted: every request writes one.
+  thread_local std::string line;
+  line.assign(request.method);
+  line += ' ';
+  bool plain = std::all_of(request.path.begin(), request.path.end(), [](char c) { return printable(c); });
+  line += plain ? request.path : escapeControls(request.path);
+  line += ' ';
+  line += formatDuration(elapsed);
+  logLine(line);
 }

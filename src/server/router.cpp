@@ -63,45 +63,26 @@ std::string cleanPath(std::string_view path) {
   return cleaned;
 }
 
-void Router::handle(std::string path, Handler handler, RequestPolicy policy) {
+Router::Router()
+    : redirect_{[](Response& response, const Request& request) { redirect(response, request, cleanPath(request.path)); }, {}},
+      notFound_{[](Response& response, const Request&) { writeText(response, 404, "404 page not found"); }, {}} {}
+
+void Router::handle(std::string path, Handler handler, RoutePolicy policy) {
   for (auto& [registered, route] : routes_) {
     if (registered == path) return void(route = Route{std::move(handler), std::move(policy)});
   }
   routes_.emplace_back(std::move(path), Route{std::move(handler), std::move(policy)});
 }
 
-void Router::operator()(Response& response, const Request& request) const {
-  if (redirected(request)) return redirect(response, request, cleanPath(request.path));
-  const Route* route = find(request.path);
-  if (route == nullptr) return writeText(response, 404, "404 page not found");
-  route->handler(response, request);
+const Route& Router::find(const Request& request) const {
+  if (redirected(request)) return redirect_;
+  for (const auto& [registered, route] : routes_) {
+    if (registered == request.path) return route;
+  }
+  return notFound_;
 }
 
 // "*" (OPTIONS *) names no path: it is unknown here rather than redirected to "/*".
 bool Router::redirected(const Request& request) {
   return request.method != "CONNECT" && request.path.starts_with('/') && !isClean(request.path);
-}
-
-const Router::Route* Router::find(std::string_view path) const {
-  for (const auto& [registered, route] : routes_) {
-    if (registered == path) return &route;
-  }
-  return nullptr;
-}
-
-const Router::Route* Router::find(const Request& request) const {
-  return redirected(request) ? nullptr : find(request.path);
-}
-
-RequestPolicy Router::policy() const {
-  RequestPolicy policy;
-  policy.readsBody = [this](const Request& request) {
-    const Route* route = find(request);
-    return route != nullptr && route->policy.readsBody && route->policy.readsBody(request);
-  };
-  policy.blocks = [this](const Request& request) {
-    const Route* route = find(request);
-    return route != nullptr && route->policy.blocks && route->policy.blocks(request);
-  };
-  return policy;
 }

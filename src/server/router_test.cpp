@@ -23,7 +23,7 @@ TEST(Router, RedirectsOnlyPathsThatCleaningChanges) {
     request.method = "GET";
     request.path = path;
     Response response;
-    router(response, request);
+    router.find(request).handler(response, request);
     EXPECT_EQ(response.status, cleanPath(path) == path ? 404 : 301) << path;
   }
 }
@@ -38,7 +38,7 @@ TEST(Router, ExactPathsRedirectsAndNotFound) {
     request.path = path;
     request.rawQuery = query;
     Response response;
-    router(response, request);
+    router.find(request).handler(response, request);
     return response;
   };
   EXPECT_EQ(serve("FOO", "/mcp").status, 200);
@@ -58,35 +58,42 @@ TEST(Router, ExactPathsRedirectsAndNotFound) {
   EXPECT_EQ(asterisk.header("Location"), "");
 }
 
+// The route found carries its own policy; the router's redirect and "not found" admit everyone and
+// read no body.
 TEST(Router, PolicyOfTheRouteReached) {
   Router router;
-  router.handle("/body", [](Response&, const Request&) {}, {[](const Request&) { return true; }, nullptr});
-  router.handle("/slow", [](Response&, const Request&) {},
-                {nullptr, [](const Request& r) { return r.method == "POST"; }});
+  router.handle("/body", [](Response&, const Request&) {}, {nullptr, [](const Request&) { return true; }});
+  router.handle("/guarded", [](Response&, const Request&) {},
+                {[](Response& w, const Request& r) {
+                   w.status = 421;
+                   return r.method == "GET";
+                 },
+                 [](const Request& r) { return r.method == "POST"; }});
   router.handle("/plain", [](Response&, const Request&) {});
-  RequestPolicy policy = router.policy();
   struct Case {
     const char* name;
     const char* method;
     const char* path;
+    bool admitted;
     bool readsBody;
-    bool blocks;
   };
   const Case cases[] = {
-      {"route that reads its body", "POST", "/body", true, false},
-      {"route that blocks for POST", "POST", "/slow", false, true},
-      {"same route, another method", "GET", "/slow", false, false},
-      {"route without a policy", "POST", "/plain", false, false},
-      {"redirected path", "POST", "//body", false, false},
-      {"CONNECT to a clean path", "CONNECT", "/body", true, false},
-      {"CONNECT is never redirected, nor routed", "CONNECT", "//body", false, false},
-      {"unknown path", "POST", "/nowhere", false, false},
+      {"route that reads its body", "POST", "/body", true, true},
+      {"guarded route admits", "GET", "/guarded", true, false},
+      {"guarded route refuses", "POST", "/guarded", false, true},
+      {"route without a policy", "POST", "/plain", true, false},
+      {"redirected path", "POST", "//body", true, false},
+      {"CONNECT to a clean path", "CONNECT", "/body", true, true},
+      {"CONNECT is never redirected, nor routed", "CONNECT", "//body", true, false},
+      {"unknown path", "POST", "/nowhere", true, false},
   };
   for (const auto& c : cases) {
     Request request;
     request.method = c.method;
     request.path = c.path;
-    EXPECT_EQ(policy.readsBody(request), c.readsBody) << c.name;
-    EXPECT_EQ(policy.blocks(request), c.blocks) << c.name;
+    const RoutePolicy& policy = router.find(request).policy;
+    Response response;
+    EXPECT_EQ(!policy.admit || policy.admit(response, request), c.admitted) << c.name;
+    EXPECT_EQ(policy.readsBody && policy.readsBody(request), c.readsBody) << c.name;
   }
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 class WorkerPool {
  public:
@@ -22,12 +23,13 @@ class WorkerPool {
   // deadline; a flood beyond the queue is refused rather than kept.
   static constexpr Limits kDefaultLimits{32, 256};
 
-  // Starts `body` on a new thread of its own; false when no thread can be started. Replaceable
-  // so that tests can play a process that has run out of threads.
-  using StartThread = std::function<bool(std::function<void()> body)>;
+  // Starts `body` on a new thread of its own; a thread that is not joinable when none can be
+  // started. Replaceable so that tests can play a process that has run out of threads.
+  using StartThread = std::function<std::thread(std::function<void()> body)>;
 
   explicit WorkerPool(Limits limits = kDefaultLimits, StartThread startThread = {});
-  // Idle threads end; busy ones end after the jobs queued. Does not wait for them.
+  // Idle threads end; busy ones end after the jobs queued, and are waited for: jobs that wait on
+  // other servers must have been cancelled first.
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -40,5 +42,5 @@ class WorkerPool {
 
  private:
   struct State;
-  std::shared_ptr<State> state_;  // shared with the threads, which may outlive the pool
+  std::shared_ptr<State> state_;  // shared with the threads
 };

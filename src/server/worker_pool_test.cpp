@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -82,7 +83,7 @@ TEST(WorkerPool, BusyThreadsThenAFullQueueRefuse) {
 
 TEST(WorkerPool, NoThreadAtAllRefusesAtOnce) {
   bool ran = false;
-  WorkerPool pool(WorkerPool::Limits{4, 16}, [](std::function<void()>) { return false; });
+  WorkerPool pool(WorkerPool::Limits{4, 16}, [](std::function<void()>) { return std::thread(); });
   EXPECT_FALSE(pool.post([&ran] { ran = true; }));
   EXPECT_FALSE(ran);
   EXPECT_EQ(pool.busy(), 0);
@@ -93,9 +94,8 @@ TEST(WorkerPool, JobsQueueBehindTheThreadsThatDidStart) {
   int starts = 0;
   // One thread starts, every later attempt fails: jobs wait for that one thread, in order.
   WorkerPool pool(WorkerPool::Limits{4, 2}, [&starts](std::function<void()> body) {
-    if (++starts > 1) return false;
-    std::thread(std::move(body)).detach();
-    return true;
+    if (++starts > 1) return std::thread();
+    return std::thread(std::move(body));
   });
   EXPECT_TRUE(pool.post([&gate] { gate.job(); }));
   ASSERT_TRUE(gate.waitFor(gate.started, 1));
@@ -104,6 +104,21 @@ TEST(WorkerPool, JobsQueueBehindTheThreadsThatDidStart) {
   EXPECT_FALSE(pool.post([&gate] { gate.job(); }));
   gate.release();
   EXPECT_TRUE(gate.waitFor(gate.finished, 3));
+}
+
+// The pool's end waits for the jobs it accepted: none outlives it on a thread of its own.
+TEST(WorkerPool, ItsEndWaitsForTheJobsAccepted) {
+  std::atomic<int> finished{0};
+  {
+    WorkerPool pool(WorkerPool::Limits{2, 4});
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_TRUE(pool.post([&finished] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ++finished;
+      }));
+    }
+  }
+  EXPECT_EQ(finished.load(), 4);
 }
 
 }  // namespace
