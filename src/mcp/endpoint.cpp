@@ -7,7 +7,7 @@
 #include "platform/query.h"
 #include "platform/secure.h"
 #include "platform/unicode.h"
-#include "platform/write_json.h"
+#include "platform/json_reply.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "connection/valid_token.h"
-#include "platform/write_json.h"
+#include "platform/json_reply.h"
 
 namespace {
 
