@@ -6,6 +6,7 @@
 
 #include "platform/ascii.h"
 #include "platform/percent_encoding.h"
+#include "platform/url_origin.h"
 
 namespace {
 
@@ -61,8 +62,6 @@ std::string hideSecrets(const BridgeConfig& config, std::string_view text) {
 }
 
 bool isLoopbackURL(const std::string& url) {
-  auto parsed = boost::urls::parse_absolute_uri(url);
-  if (!parsed || (parsed->scheme() != "http" && parsed->scheme() != "https")) return false;
-  std::string address(parsed->encoded_host_address());
-  return address == "127.0.0.1" || address == "localhost" || address == "::1";
+  std::optional<UrlOrigin> origin = originOf(url);
+  return origin && isLoopback(*origin);
 }
