@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "basecamp/records.h"
-#include "platform/fake_http_client.h"
-#include "platform/scratch_dir.h"
+#include "testing/fake_http_client.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "connection/app.h"
 #include "connection/oauth.h"
-#include "platform/scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 

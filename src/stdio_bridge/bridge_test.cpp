@@ -5,11 +5,11 @@
 
 #include <csignal>
 
-#include "platform/fake_http_client.h"
 #include "platform/json_parse.h"
 #include "stdio_bridge/bridge_config.h"
 #include "stdio_bridge/line_reader.h"
 #include "stdio_bridge/output.h"
+#include "testing/fake_http_client.h"
 
 namespace {
 
