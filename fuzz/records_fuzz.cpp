@@ -4,6 +4,7 @@
 
 #include "basecamp/records.h"
 #include "connection/oauth.h"
+#include "connection/token_endpoint.h"
 #include "connection/token_state.h"
 #include "fuzz_input.h"
 #include "mcp/dispatch.h"
