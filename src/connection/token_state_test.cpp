@@ -21,7 +21,7 @@ TEST(TokenFile, Layout) {
 TEST(TokenFile, SaveCreatesPrivateDirectoryAndFileAndLoadsBack) {
   ScratchDir scratch;
   ASSERT_FALSE(scratch.path().empty());
-  auto root = scratch.path();
+  const auto& root = scratch.path();
   App app;
   app.cfg.TokenFile = (root / "a" / "b" / "token.json").string();
   const mode_t mask = currentUmask();
