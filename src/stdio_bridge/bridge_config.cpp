@@ -38,9 +38,9 @@ void addURLSecrets(std::vector<std::string>& secrets, const std::string& url) {
 }  // namespace
 
 BridgeConfig readBridgeConfig(const std::function<std::optional<std::string>(const char*)>& lookup) {
-  auto setting = [&](const char* name, std::string fallback) {
+  auto setting = [&](const char* name, std::string_view fallback) {
     std::optional<std::string> value = lookup(name);
-    return value && !value->empty() ? *value : fallback;
+    return value && !value->empty() ? *value : std::string(fallback);
   };
   BridgeConfig config{setting("QUILLMERE_MCP_URL", kDefaultMcpURL), setting("MCP_API_KEY", ""), {}, ""};
   addSecret(config.secrets, config.apiKey);
