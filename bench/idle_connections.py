@@ -26,7 +26,7 @@ import sys
 import tempfile
 import time
 
-from benchlib import BIN, free_ports, post, rpc_body, wait_http
+from benchlib import BIN, ROOT, free_ports, post, rpc_body, wait_http
 
 GET_HEALTH = b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
 
@@ -140,7 +140,8 @@ def main(argv):
     try:
         if not wait_http(port):
             sys.exit("the server did not start")
-        print(f"server {BIN}, {os.cpu_count()} cores, file limit {hard}")
+        # Named relative to the checkout, so RESULTS.md records no path of one machine.
+        print(f"server {os.path.relpath(BIN, ROOT)}, {os.cpu_count()} cores, file limit {hard}")
         report("no other connections", server.pid, port, args.seconds)
         for count in counts:
             socks = open_idle(port, count)

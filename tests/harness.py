@@ -25,7 +25,9 @@ import unittest
 import urllib.parse
 from dataclasses import dataclass
 
-BIN = os.environ.get("QUILLMERE_BIN") or "/work/main/build/quillmere-mcp"
+# The server under test: CTest names it; run by hand, the release build of this checkout.
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BIN = os.environ.get("QUILLMERE_BIN") or os.path.join(REPO, "build", "quillmere-mcp")
 LOG_LINE = re.compile(r"^(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}) (.*)$")
 # Variables a sanitizer build may need; everything else of the caller's environment is dropped.
 _PASSED_ON = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS")

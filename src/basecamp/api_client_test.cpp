@@ -4,7 +4,7 @@
 
 
 #include "basecamp/records.h"
-#include "platform/fake_http_client.h"
+#include "testing/fake_http_client.h"
 
 namespace {
 

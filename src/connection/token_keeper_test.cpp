@@ -8,8 +8,8 @@
 #include <limits>
 #include <sstream>
 
-#include "platform/fake_http_client.h"
-#include "platform/scratch_dir.h"
+#include "testing/fake_http_client.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "connection/oauth.h"
 #include "connection/token_keeper.h"
-#include "platform/fake_http_client.h"
-#include "platform/scratch_dir.h"
+#include "testing/fake_http_client.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ TEST(TokenFile, Layout) {
 TEST(TokenFile, SaveCreatesPrivateDirectoryAndFileAndLoadsBack) {
   ScratchDir scratch;
   ASSERT_FALSE(scratch.path().empty());
-  auto root = scratch.path();
+  const auto& root = scratch.path();
   const auto file = root / "a" / "b" / "token.json";
   auto keeper = keeperAt(file);
   const mode_t mask = currentUmask();

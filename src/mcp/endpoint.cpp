@@ -6,7 +6,8 @@
 #include "platform/query.h"
 #include "platform/secure.h"
 #include "platform/unicode.h"
-#include "platform/write_json.h"
+#include "platform/url_origin.h"
+#include "platform/json_reply.h"
 
 namespace {
 
@@ -15,43 +16,6 @@ constexpr std::string_view kInitializeResult =
     R"("serverInfo":{"name":"quillmere-readonly","version":"1.0.0"}})";
 constexpr std::string_view kDescription =
     R"({"endpoint":"/mcp","name":"quillmere-readonly","transport":"streamable-http"})";
-
-struct Origin {
-  std::string scheme;
-  std::string host;
-  std::string port;  // "" for the scheme's default
-  bool operator==(const Origin&) const = default;
-};
-
-// Reads "scheme://host[:port]" (anything after the authority, such as a path, is ignored), in
-// lower case and with the scheme's default port left out. Parsed by hand so that a host is
-// matched whole: "127.0.0.1.example" is not the loopback address.
-std::optional<Origin> parseOrigin(std::string_view url) {
-  std::size_t separator = url.find("://");
-  if (separator == std::string_view::npos || separator == 0) return std::nullopt;
-  Origin origin{toLowerAscii(url.substr(0, separator)), "", ""};
-  std::string_view authority = url.substr(separator + 3);
-  authority = authority.substr(0, authority.find_first_of("/?#"));
-  if (authority.find('@') != std::string_view::npos) return std::nullopt;
-  std::size_t hostEnd = authority.starts_with('[') ? authority.find(']') + 1 : authority.rfind(':');
-  if (hostEnd == 0) return std::nullopt;  // an unclosed "["
-  if (hostEnd > authority.size()) hostEnd = authority.size();
-  origin.host = toLowerAscii(authority.substr(0, hostEnd));
-  std::string_view port = authority.substr(hostEnd);
-  if (!port.empty()) {
-    if (port.front() != ':' || port.find_first_not_of("0123456789", 1) != std::string_view::npos) return std::nullopt;
-    origin.port = std::string(port.substr(1));
-  }
-  if (origin.host.empty()) return std::nullopt;
-  bool defaultPort = (origin.scheme == "http" && origin.port == "80") || (origin.scheme == "https" && origin.port == "443");
-  if (defaultPort) origin.port.clear();
-  return origin;
-}
-
-bool isLoopbackOrigin(const Origin& origin) {
-  return (origin.scheme == "http" || origin.scheme == "https") &&
-         (origin.host == "127.0.0.1" || origin.host == "localhost" || origin.host == "[::1]");
-}
 
 bool acceptsEventStream(const Request& request) {
   for (const auto& [name, value] : request.headers) {
@@ -139,10 +103,10 @@ bool originAllowed(const McpAdmission& admission, const Request& request) {
     if (equalsIgnoringCase(name, "origin")) present = true;
   }
   if (!present) return true;
-  auto origin = parseOrigin(request.header("Origin"));
+  auto origin = originOf(request.header("Origin"));
   if (!origin) return false;
-  if (isLoopbackOrigin(*origin)) return true;
-  auto own = parseOrigin(admission.publicURL);
+  if (isLoopback(*origin)) return true;
+  auto own = originOf(admission.publicURL);
   return own && *own == *origin;
 }
 

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -50,7 +52,7 @@ class TestServer {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
-    ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), size);
+    EXPECT_EQ(::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), size), 0) << std::strerror(errno);
     ::listen(listenFd_, 16);
     ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &size);
     port_ = ntohs(address.sin_port);
@@ -440,6 +442,7 @@ TEST_F(CurlHttpClientTest, ServesThreadsAtOnce) {
   });
   constexpr int kThreads = 4, kEach = 25;
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   std::atomic<int> good{0};
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
@@ -513,7 +516,7 @@ TEST_F(CurlHttpClientTest, ConnectionRefusedIsAnError) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), size), 0) << std::strerror(errno);
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
   ::close(fd);  // the port is now (almost certainly) closed
   std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x";

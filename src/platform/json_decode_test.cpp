@@ -5,7 +5,7 @@
 
 #include "platform/json_decode.h"
 #include "platform/json_record_stream.h"
-#include "platform/json_test_records.h"
+#include "testing/json_test_records.h"
 
 namespace {
 

@@ -33,8 +33,27 @@ TEST(UrlOrigin, CanonicalSchemeHostAndPort) {
 TEST(UrlOrigin, RefusesWhatIsNotAnAbsoluteHttpAddress) {
   for (const char* url : {"/999/projects.json?page=2", "", "ftp://3.basecampapi.com/x", "file:///etc/passwd",
                           "http://[::1", "http://127.0.0.1:99999/", "http://127.0.0.1:0/", "https:///x",
-                          "https://3.basecampapi.com/a b", "mailto:a@b"}) {
+                          "https://3.basecampapi.com/a b", "mailto:a@b", "http://127.0.0.1.evil.test",
+                          "https://1.2.3.4.5/x", "http://10.0.0.1x:80/"}) {
     EXPECT_FALSE(originOf(url).has_value()) << url;
+  }
+}
+
+TEST(UrlOrigin, LoopbackIsThisMachineByItsThreeNames) {
+  struct Case {
+    const char* url;
+    bool loopback;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1", true},          {"https://LOCALHOST:3000/mcp", true},
+      {"http://[::1]:8080", true},         {"http://127.0.0.2", false},
+      {"http://localhost.evil.test:80", false},
+      {"http://[::2]", false},             {"http://example.test", false},
+      {"http://127.0.0.1.evil.test", false},
+  };
+  for (const auto& c : cases) {
+    auto origin = originOf(c.url);
+    EXPECT_EQ(origin && isLoopback(*origin), c.loopback) << c.url;
   }
 }
 

@@ -14,5 +14,11 @@ struct UrlOrigin {
   bool operator==(const UrlOrigin&) const = default;
 };
 
-// Nothing when the address is not an absolute http or https address with a host and a valid port.
+// Nothing when the address is not an absolute http or https address with a host and a valid port,
+// and for a host name that begins with an IPv4 address (http://127.0.0.1.example), which the URL
+// library cannot read.
 std::optional<UrlOrigin> originOf(std::string_view url);
+
+// True for this machine named as such (127.0.0.1, localhost or [::1]), on any port; another
+// address of 127.0.0.0/8 or a name that merely begins with one of these is not.
+bool isLoopback(const UrlOrigin& origin);

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string orDefault(const Environment& env, const char* name, std::string fallback) {
+std::string orDefault(const Environment& env, const char* name, const std::string& fallback) {
   std::string value = env(name);
   return value.empty() ? fallback : value;
 }

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "platform/write_json.h"
+#include "platform/json_reply.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "platform/ascii.h"
 #include "platform/url_origin.h"
-#include "platform/write_json.h"
+#include "platform/json_reply.h"
 
 namespace {
 

@@ -83,7 +83,7 @@ TEST(WorkerPool, BusyThreadsThenAFullQueueRefuse) {
 
 TEST(WorkerPool, NoThreadAtAllRefusesAtOnce) {
   bool ran = false;
-  WorkerPool pool(WorkerPool::Limits{4, 16}, [](std::function<void()>) { return std::thread(); });
+  WorkerPool pool(WorkerPool::Limits{4, 16}, [](const std::function<void()>&) { return std::thread(); });
   EXPECT_FALSE(pool.post([&ran] { ran = true; }));
   EXPECT_FALSE(ran);
   EXPECT_EQ(pool.busy(), 0);

@@ -6,6 +6,7 @@
 
 #include "platform/ascii.h"
 #include "platform/percent_encoding.h"
+#include "platform/url_origin.h"
 
 namespace {
 
@@ -37,9 +38,9 @@ void addURLSecrets(std::vector<std::string>& secrets, const std::string& url) {
 }  // namespace
 
 BridgeConfig readBridgeConfig(const std::function<std::optional<std::string>(const char*)>& lookup) {
-  auto setting = [&](const char* name, std::string fallback) {
+  auto setting = [&](const char* name, std::string_view fallback) {
     std::optional<std::string> value = lookup(name);
-    return value && !value->empty() ? *value : fallback;
+    return value && !value->empty() ? *value : std::string(fallback);
   };
   BridgeConfig config{setting("QUILLMERE_MCP_URL", kDefaultMcpURL), setting("MCP_API_KEY", ""), {}, ""};
   addSecret(config.secrets, config.apiKey);
@@ -61,8 +62,6 @@ std::string hideSecrets(const BridgeConfig& config, std::string_view text) {
 }
 
 bool isLoopbackURL(const std::string& url) {
-  auto parsed = boost::urls::parse_absolute_uri(url);
-  if (!parsed || (parsed->scheme() != "http" && parsed->scheme() != "https")) return false;
-  std::string address(parsed->encoded_host_address());
-  return address == "127.0.0.1" || address == "localhost" || address == "::1";
+  std::optional<UrlOrigin> origin = originOf(url);
+  return origin && isLoopback(*origin);
 }

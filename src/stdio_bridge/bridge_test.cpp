@@ -5,11 +5,11 @@
 
 #include <csignal>
 
-#include "platform/fake_http_client.h"
 #include "platform/json_parse.h"
 #include "stdio_bridge/bridge_config.h"
 #include "stdio_bridge/line_reader.h"
 #include "stdio_bridge/output.h"
+#include "testing/fake_http_client.h"
 
 namespace {
 
@@ -169,7 +169,8 @@ TEST(BridgeConfig, LoopbackURLs) {
   for (Row row : {Row{"http://127.0.0.1:3100/mcp", true}, Row{"http://localhost/mcp", true},
                   Row{"http://[::1]:3100/mcp", true}, Row{"https://127.0.0.1/mcp", true},
                   Row{"http://example.com/mcp", false}, Row{"http://127.0.0.2/mcp", false},
-                  Row{"ftp://127.0.0.1/mcp", false}, Row{"not a url", false}}) {
+                  Row{"ftp://127.0.0.1/mcp", false}, Row{"not a url", false},
+                  Row{"http://127.0.0.1.evil.test/mcp", false}}) {
     EXPECT_EQ(isLoopbackURL(row.url), row.loopback) << row.url;
   }
 }

@@ -3,9 +3,9 @@
 // everything in it when the ScratchDir goes. Its name is unique (mkdtemp), so tests that run at
 // the same time, from one build or from several, never share files.
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>

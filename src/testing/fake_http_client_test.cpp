@@ -1,4 +1,4 @@
-#include "platform/fake_http_client.h"
+#include "testing/fake_http_client.h"
 
 #include <gtest/gtest.h>
 

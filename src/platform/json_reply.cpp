@@ -1,4 +1,4 @@
-#include "platform/write_json.h"
+#include "platform/json_reply.h"
 
 void writeJSONText(Response& response, int status, std::string_view json) {
   std::string text;
