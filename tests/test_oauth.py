@@ -157,10 +157,11 @@ class FlowTest(OAuthTestCase):
         self.assertEqual((saved["access_token"], saved["refresh_token"], saved["account_id"]),
                          ("fake-access-1", "fake-refresh-1", 5550001))
 
+        # A loop writes its turn's log lines just after the answers it sent: wait for the line.
+        srv.wait_log(r"GET /oauth/callback \S+")
         log = srv.log_text()
         for secret in ["csecret", "fake-access", "fake-refresh", "the+code", "the code", state]:
             self.assertNotIn(secret, log)
-        self.assertIn("GET /oauth/callback ", log)
 
     def test_default_user_agent_goes_to_the_authorization_server(self):
         srv = self.server(env={"BASECAMP_USER_AGENT": None})
