@@ -49,13 +49,16 @@ TEST(RequestSlots, ACancelledWaiterLeavesAndTheNextGoes) {
 
 TEST(RequestSlots, ASlotMovesAndIsGivenBackOnce) {
   RequestSlots slots(1);
-  RequestSlots::Slot held = slots.acquire(Context::background());
-  RequestSlots::Slot moved = std::move(held);
-  EXPECT_FALSE(held.held());  // NOLINT(bugprone-use-after-move): checking the moved-from state
-  EXPECT_EQ(slots.inFlight(), 1);
-  moved.release();
-  moved.release();
+  {
+    RequestSlots::Slot held = slots.acquire(Context::background());
+    RequestSlots::Slot moved = std::move(held);
+    EXPECT_EQ(slots.inFlight(), 1);
+    moved.release();
+    moved.release();
+    EXPECT_EQ(slots.inFlight(), 0);
+  }  // the slot moved from gives nothing back at its end
   EXPECT_EQ(slots.inFlight(), 0);
+  EXPECT_TRUE(slots.acquire(Context::background()).held());
 }
 
 }  // namespace
