@@ -9,7 +9,7 @@
 
 namespace report_records {
 
-inline Project project(std::vector<std::string> enabledDock = {}) {
+inline Project project(const std::vector<std::string>& enabledDock = {}) {
   Project p;
   p.ID = 7;
   p.Name = "Apollo";
