@@ -196,7 +196,7 @@ void Connection::runBlockingJob() {
       self->after_ = After::kClose;
     }
     auto loop = self->socket_.get_executor();
-    asio::post(loop, [self = std::move(self)] { self->run(); });
+    asio::post(loop, [self] { self->run(); });
   };
   if (shared_.workers == nullptr) return job();
   if (!shared_.workers->post(job)) answerBusy();
