@@ -36,6 +36,11 @@ UNAVOIDABLE = {"RootDirectory=/RootImage=", "User=/DynamicUser=", "IPAddressDeny
                "ProtectProc=", "ProcSubset=", "RestrictAddressFamilies=~AF_(INET|INET6)",
                "RestrictAddressFamilies=~AF_UNIX", "ProtectHome=", "DeviceAllow="}
 
+
+def process_root(pid):
+    """The root directory of process `pid` as the kernel's process table shows it."""
+    return os.path.join("/proc", str(pid), "root")
+
 class UnitFileTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -217,9 +222,10 @@ class UserManagerTest(unittest.TestCase):
         with open(f"/proc/{pid}/limits") as f:
             self.assertRegex(f.read(), r"Max open files\s+16384\s+16384")
         # The service's view of the file system: its state directory, but not the env file.
-        if os.access(f"/proc/{pid}/root/", os.R_OK):
-            self.assertTrue(os.path.isdir(f"/proc/{pid}/root{self.state_dir()}"))
-            self.assertFalse(os.path.exists(f"/proc/{pid}/root{self.env_file()}"))
+        seen = process_root(pid)  # the service's root, as the kernel shows it to us
+        if os.access(seen, os.R_OK):
+            self.assertTrue(os.path.isdir(seen + self.state_dir()))
+            self.assertFalse(os.path.exists(seen + self.env_file()))
 
     def test_token_saved_from_the_sandbox_where_the_documentation_says(self):
         self.fake.set_pages(f"/{ACCOUNT}/projects.json", [[{

@@ -3,18 +3,12 @@
 #include "platform/json_decode.h"
 #include "platform/json_parse.h"
 #include "platform/json_write.h"
+#include "testing/json_test_records.h"
 
 namespace {
 
-struct Inner {
-  std::int64_t ID = 0;
-  std::string Name;
-  template <class Self, class V>
-  static void describe(Self& self, V& field) {
-    field("id", self.ID);
-    field("name", self.Name);
-  }
-};
+// An id and a name: the shared test record.
+using Inner = json_test::Person;
 
 struct Sample {
   std::string Text;
