@@ -27,7 +27,7 @@ struct BenchBasecamp {
     client.reset();
     http = makeCurlHttpClient();
     client = std::make_unique<BasecampClient>(*http, nullptr, tokens, Clock::system(),
-                                              BasecampSettings{origin, "Quillmere bench (bench@example.com)"});
+                                              BasecampSettings{origin, "Quillmere bench (bench@example.com)", origin});
   }
 
   std::string origin;

@@ -17,6 +17,7 @@
 #include "mcp/tool_table.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
+#include "reports/account_reports.h"
 #include "reports/reports.h"
 
 namespace fuzz_detail {
@@ -65,9 +66,10 @@ struct FuzzServer {
       : tokens(basecampHttp, Clock::system(),
                TokenKeeperSettings{tokenFile, OAuthClient{std::string(kOrigin), "", "", ""},
                                    "http://127.0.0.1:8080"}),
-        basecamp(basecampHttp, nullptr, tokens, Clock::system(), BasecampSettings{std::string(kOrigin), ""}),
+        basecamp(basecampHttp, nullptr, tokens, Clock::system(), BasecampSettings{std::string(kOrigin), "", std::string(kOrigin)}),
         reports(basecamp, Clock::system()),
-        tools(reports),
+        accountReports(basecamp, Clock::system()),
+        tools(reports, accountReports, Toolsets{true, true}),
         mcpRoute{McpAdmission{"", "http://127.0.0.1:8080"}, tools, std::chrono::seconds(55)} {
     bool loaded = tokens.load().ok();
     ::unlink(tokenFile.c_str());
@@ -79,6 +81,7 @@ struct FuzzServer {
   TokenKeeper tokens;
   BasecampClient basecamp;
   Reports reports;
+  AccountReports accountReports;
   ToolTable tools;
   McpRoute mcpRoute;
 };

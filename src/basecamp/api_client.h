@@ -44,6 +44,7 @@ struct PagesRead {
 struct BasecampSettings {
   std::string apiOrigin;  // every address fetched must be on it
   std::string userAgent;
+  std::string appOrigin;  // the web app, whose addresses the reports print
 };
 
 // The one client of the Basecamp API, used from every worker thread at once. It borrows its
@@ -64,6 +65,7 @@ class BasecampClient {
                                const JsonTarget& list, const std::function<bool(const PagesRead&)>& enough = {});
 
   const std::string& apiOrigin() const { return settings_.apiOrigin; }
+  const std::string& appOrigin() const { return settings_.appOrigin; }
   // The connected account, which every account-relative address names.
   std::int64_t accountID() const { return tokens_.accountID(); }
 

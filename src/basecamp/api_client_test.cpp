@@ -88,7 +88,7 @@ class ApiClientTest : public ::testing::Test {
 
   FakeHttpClient http;
   FixedTokens tokens;
-  BasecampClient basecamp{http, nullptr, tokens, Clock::system(), {"https://api", "Tester (t@example.com)"}};
+  BasecampClient basecamp{http, nullptr, tokens, Clock::system(), {"https://api", "Tester (t@example.com)", "https://app"}};
 };
 
 TEST_F(ApiClientTest, FollowsPagesUpToTheLimit) {

@@ -1,5 +1,5 @@
 #pragma once
-// The tool catalogue that tools/list returns: the same seven entries for every caller, at every
+// The tool catalogue that tools/list returns: the same entries for every caller, at every
 // moment, connected to Basecamp or not.
 
 #include <boost/json/object.hpp>

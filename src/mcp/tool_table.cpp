@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "mcp/account_tools.h"
 #include "mcp/catalogue.h"
 #include "platform/quote.h"
 
@@ -47,8 +48,7 @@ ToolArgument searchQuery() {
   return argument;
 }
 
-std::vector<ToolDefinition> buildTable(Reports& reports) {
-  std::vector<ToolDefinition> table;
+void addProjectTools(std::vector<ToolDefinition>& table, Reports& reports) {
   table.push_back({"basecamp_list_projects",
                    "List Basecamp projects: the active ones, or the archived or trashed ones. Read-only.",
                    {projectStatus(), boundedInteger("limit", 50, 1, 100)},
@@ -90,12 +90,19 @@ std::vector<ToolDefinition> buildTable(Reports& reports) {
                    [&reports](const Context& context, const ToolArguments& args) {
                      return reports.snapshot(context, args.integer("project_id"));
                    }});
+}
+
+std::vector<ToolDefinition> buildTable(Reports& reports, AccountReports& account, const Toolsets& toolsets) {
+  std::vector<ToolDefinition> table;
+  if (toolsets.reports) addProjectTools(table, reports);
+  if (toolsets.account) addAccountTools(table, account);
   return table;
 }
 
 }  // namespace
 
-ToolTable::ToolTable(Reports& reports) : tools_(buildTable(reports)), listResult_(encodeToolsList(tools_)) {}
+ToolTable::ToolTable(Reports& reports, AccountReports& account, const Toolsets& toolsets)
+    : tools_(buildTable(reports, account, toolsets)), listResult_(encodeToolsList(tools_)) {}
 
 Result<std::string> ToolTable::call(const Context& context, const std::string& name,
                                     const boost::json::object& arguments) const {

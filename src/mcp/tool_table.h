@@ -1,9 +1,10 @@
 #pragma once
-// The seven tools in one table: name, description, arguments with their kinds and defaults, and
+// The tools in one table: name, description, arguments with their kinds and defaults, and
 // the report each one runs. The catalogue (tools/list) and the dispatch (tools/call) both read it,
 // so what a client is told and what the server does cannot drift apart.
 //
-// The tool names (basecamp_*) live here only; the reports they run are named for their texts.
+// The tool names (basecamp_*) live in the tool table's files only; the reports they run are named
+// for their texts.
 
 #include <boost/json/object.hpp>
 
@@ -16,6 +17,8 @@
 
 #include "platform/context.h"
 #include "platform/result.h"
+#include "mcp/toolsets.h"
+#include "reports/account_reports.h"
 #include "reports/reports.h"
 
 enum class ArgumentKind { kInteger, kString };
@@ -60,11 +63,12 @@ struct ToolDefinition {
   ToolRun run;
 };
 
-// The seven tools in catalogue order, each running a report of `reports`, which must outlive the
-// table. Read-only after construction, so any number of threads may call at once.
+// The tools of the chosen toolsets in catalogue order (the seven project tools first), each running
+// a report of `reports` or `account`, which must outlive the table. Read-only after construction,
+// so any number of threads may call at once.
 class ToolTable {
  public:
-  explicit ToolTable(Reports& reports);
+  ToolTable(Reports& reports, AccountReports& account, const Toolsets& toolsets);
 
   const std::vector<ToolDefinition>& tools() const { return tools_; }
   // The encoded result of tools/list ({"tools":[...]}), the same for every caller at every moment.

@@ -39,8 +39,10 @@ Config readConfig(const Environment& env) {
   cfg.AccountID = env("BASECAMP_ACCOUNT_ID");
   cfg.APIOrigin = orDefault(env, "BASECAMP_API_ORIGIN", "https://3.basecampapi.com");
   cfg.AuthOrigin = orDefault(env, "BASECAMP_AUTH_ORIGIN", "https://launchpad.37signals.com");
+  cfg.AppOrigin = orDefault(env, "BASECAMP_APP_ORIGIN", "https://3.basecamp.com");
   cfg.RateLimit = orDefault(env, "BASECAMP_RATE_LIMIT", "50/10s");
   cfg.ToolCallTimeout = orDefault(env, "TOOL_CALL_TIMEOUT", "55s");
+  cfg.Toolsets = orDefault(env, "MCP_TOOLSETS", "reports");
   return cfg;
 }
 
@@ -58,13 +60,16 @@ Result<Settings> checkSettings(const Config& cfg) {
   if (!rateLimit) return makeError("BASECAMP_RATE_LIMIT: " + rateLimit.error().text);
   auto callTimeout = parseToolCallTimeout(cfg.ToolCallTimeout);
   if (!callTimeout) return makeError("TOOL_CALL_TIMEOUT: " + callTimeout.error().text);
+  auto toolsets = parseToolsets(cfg.Toolsets);
+  if (!toolsets) return makeError("MCP_TOOLSETS: " + toolsets.error().text);
   OAuthClient client{cfg.AuthOrigin, cfg.BasecampClientID, cfg.BasecampSecret, cfg.UserAgent};
   return Settings{cfg.Port,
                   cfg.PublicURL,
                   McpAdmission{cfg.MCPKey, cfg.PublicURL},
                   callTimeout.value(),
                   rateLimit.value(),
-                  BasecampSettings{cfg.APIOrigin, cfg.UserAgent},
+                  toolsets.value(),
+                  BasecampSettings{cfg.APIOrigin, cfg.UserAgent, cfg.AppOrigin},
                   TokenKeeperSettings{cfg.TokenFile, client, cfg.PublicURL},
                   OAuthSettings{client, cfg.BasecampRedirect, cfg.PublicURL, cfg.MCPKey, cfg.AccountID}};
 }

@@ -11,6 +11,7 @@
 #include "connection/oauth_settings.h"
 #include "connection/token_keeper.h"
 #include "mcp/endpoint.h"
+#include "mcp/toolsets.h"
 #include "platform/request_pacer.h"
 #include "platform/result.h"
 
@@ -29,10 +30,14 @@ struct Config {
   // Where Basecamp lives; replaceable so that tests and the demo can use a local fake.
   std::string APIOrigin;
   std::string AuthOrigin;
+  // The web app, whose addresses (`app_url`) the reports print and a client may hand back.
+  std::string AppOrigin;
   // Requests per window allowed to the API, e.g. "50/10s"; "0" for no pacing.
   std::string RateLimit;
   // How long a tool call may run, e.g. "55s".
   std::string ToolCallTimeout;
+  // Which toolsets the server offers, e.g. "reports,account".
+  std::string Toolsets;
 };
 
 // Returns the value of an environment variable, "" when unset.
@@ -50,6 +55,7 @@ struct Settings {
   // error, before the clients' own time-out (60 s for the common ones) gives up on it.
   std::chrono::milliseconds toolCallTimeout{};
   RateLimit rateLimit;
+  Toolsets toolsets;
   BasecampSettings basecamp;
   TokenKeeperSettings tokens;
   OAuthSettings oauth;

@@ -27,6 +27,9 @@ TEST(CheckSettings, EachReaderGetsItsPiece) {
   EXPECT_EQ(s.toolCallTimeout, std::chrono::milliseconds(1500));
   EXPECT_EQ(s.rateLimit.requests, 5);
   EXPECT_EQ(s.basecamp.apiOrigin, "https://3.basecampapi.com");
+  EXPECT_EQ(s.basecamp.appOrigin, "https://3.basecamp.com");
+  EXPECT_TRUE(s.toolsets.reports);
+  EXPECT_FALSE(s.toolsets.account);
   EXPECT_EQ(s.tokens.tokenFile, "t.json");
   EXPECT_EQ(s.tokens.client.clientSecret, "secret");
   EXPECT_EQ(s.oauth.redirectURI, "http://127.0.0.1:4100/oauth/callback");
@@ -39,7 +42,8 @@ TEST(CheckSettings, ASettingThatDoesNotReadIsNamed) {
     const char* variable;
     const char* value;
   };
-  const Row rows[] = {{"BASECAMP_RATE_LIMIT", "fifty"}, {"TOOL_CALL_TIMEOUT", "2m"}, {"TOOL_CALL_TIMEOUT", "soon"}};
+  const Row rows[] = {{"BASECAMP_RATE_LIMIT", "fifty"}, {"TOOL_CALL_TIMEOUT", "2m"}, {"TOOL_CALL_TIMEOUT", "soon"},
+                      {"MCP_TOOLSETS", "reports,calendar"}};
   for (const auto& row : rows) {
     auto settings = checkSettings(configOf({{row.variable, row.value}}));
     ASSERT_FALSE(settings.ok()) << row.variable << "=" << row.value;

@@ -10,6 +10,7 @@
 #include "platform/curl_http_client.h"
 #include "platform/log.h"
 #include "platform/request_pacer.h"
+#include "reports/account_reports.h"
 #include "reports/reports.h"
 #include "server/config.h"
 #include "server/health.h"
@@ -31,7 +32,8 @@ struct Server {
         tokens(*http, Clock::system(), settings.tokens),
         basecamp(*http, &pacer, tokens, Clock::system(), settings.basecamp),
         reports(basecamp, Clock::system()),
-        tools(reports),
+        accountReports(basecamp, Clock::system()),
+        tools(reports, accountReports, settings.toolsets),
         oauth(settings.oauth, *http, tokens, Clock::system()),
         mcpRoute{settings.mcp, tools, settings.toolCallTimeout} {}
 
@@ -42,6 +44,7 @@ struct Server {
   TokenKeeper tokens;
   BasecampClient basecamp;
   Reports reports;
+  AccountReports accountReports;
   ToolTable tools;
   OAuthRoutes oauth;
   McpRoute mcpRoute;
