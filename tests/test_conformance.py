@@ -40,9 +40,6 @@ NEEDS_SUITE_TOOL = "needs a tool of the suite's own test server ({}), which this
 EXCUSED = {
     "server-stateless:sep-2575-server-rejects-undeclared-capability": NEEDS_SUITE_TOOL.format("test_missing_capability"),
     "server-stateless:sep-2575-missing-capability-http-400": NEEDS_SUITE_TOOL.format("test_missing_capability"),
-    "server-stateless:sep-2575-http-server-no-independent-requests-on-stream":
-        NEEDS_SUITE_TOOL.format("test_streaming_elicitation"),
-    "server-stateless:sep-2575-server-no-log-without-loglevel": NEEDS_SUITE_TOOL.format("test_logging_tool"),
     "caching:sep-2549-prompts-list-caching-hints": NO_PROMPTS,
     "caching:sep-2549-resources-list-caching-hints": NO_RESOURCES,
     "caching:sep-2549-resources-templates-list-caching-hints": NO_RESOURCES,

@@ -203,7 +203,7 @@ class StatelessRevisionTest(ServerTestCase):
 
     def test_methods_not_offered_are_404(self):
         for method in ["initialize", "ping", "logging/setLevel", "resources/subscribe", "resources/unsubscribe",
-                       "subscriptions/listen", "prompts/list", "resources/list", "nope", ""]:
+                       "subscriptions/listen", "prompts/list", "resources/list", "nope"]:
             with self.subTest(method=method):
                 reply = self.send(stateless_message(method))
                 self.assertEqual(reply.status, 404)

@@ -4,7 +4,7 @@
 // speaks 2025-11-25 in its default (legacy) mode and, with versionNegotiation { mode: "auto" },
 // probes server/discover and stays on the stateless 2026-07-28 revision. Each connects, lists the
 // tools and calls one (Basecamp is not connected, so the call's result is that error). Every
-// request a client makes is recorded through its transport's fetch, so the test sees which
+// request a client makes is recorded through the global fetch, so the test sees which
 // methods went out and with what revision. Traffic goes to 127.0.0.1 only; a hard time-out kills
 // the server and fails the test.
 
@@ -25,7 +25,10 @@ const apiKey = "revisions-test-key-41c9";
 const kHardTimeoutMs = 30000;
 const kNotConnected = "Error: Basecamp is not connected; visit /oauth/start";
 
-// A fetch that notes each POST's JSON-RPC method and the revision it was sent under.
+const plainFetch = globalThis.fetch;
+
+// A fetch that notes each POST's JSON-RPC method and the revision it was sent under. It stands in
+// for the global one while a client runs, as SDK 1.12 takes no fetch of its own.
 function recordingFetch(sent) {
   return async (url, init) => {
     if (init?.method === "POST" && typeof init.body === "string") {
@@ -37,7 +40,7 @@ function recordingFetch(sent) {
         meta: message.params?._meta?.["io.modelcontextprotocol/protocolVersion"] ?? null,
       });
     }
-    return fetch(url, init);
+    return plainFetch(url, init);
   };
 }
 
@@ -45,33 +48,33 @@ const clients = [
   {
     name: "SDK 1.12.3",
     asks: "2025-03-26",
-    make: (url, fetchFn) => ({
+    make: (url) => ({
       client: new Client112({ name: "quillmere-revisions-test", version: "0.0.0" }),
-      transport: new Transport112(url, { requestInit: { headers: { Authorization: `Bearer ${apiKey}` } }, fetch: fetchFn }),
+      transport: new Transport112(url, { requestInit: { headers: { Authorization: `Bearer ${apiKey}` } } }),
     }),
   },
   {
     name: "SDK 1.32.2",
     asks: "2025-11-25",
-    make: (url, fetchFn) => ({
+    make: (url) => ({
       client: new Client132({ name: "quillmere-revisions-test", version: "0.0.0" }),
-      transport: new Transport132(url, { requestInit: { headers: { Authorization: `Bearer ${apiKey}` } }, fetch: fetchFn }),
+      transport: new Transport132(url, { requestInit: { headers: { Authorization: `Bearer ${apiKey}` } } }),
     }),
   },
   {
     name: "v2 client 2.5.0, legacy mode",
     asks: "2025-11-25",
-    make: (url, fetchFn) => ({
+    make: (url) => ({
       client: new ClientV2({ name: "quillmere-revisions-test", version: "0.0.0" }),
-      transport: new TransportV2(url, { requestInit: { headers: { Authorization: `Bearer ${apiKey}` } }, fetch: fetchFn }),
+      transport: new TransportV2(url, { requestInit: { headers: { Authorization: `Bearer ${apiKey}` } } }),
     }),
   },
   {
     name: "v2 client 2.5.0, auto mode",
     stateless: true,
-    make: (url, fetchFn) => ({
+    make: (url) => ({
       client: new ClientV2({ name: "quillmere-revisions-test", version: "0.0.0" }, { versionNegotiation: { mode: "auto" } }),
-      transport: new TransportV2(url, { requestInit: { headers: { Authorization: `Bearer ${apiKey}` } }, fetch: fetchFn }),
+      transport: new TransportV2(url, { requestInit: { headers: { Authorization: `Bearer ${apiKey}` } } }),
     }),
   },
 ];
@@ -103,9 +106,10 @@ function checkSent(spec, sent) {
 
 async function checkClient(server, spec) {
   const sent = [];
-  const { client, transport } = spec.make(new URL(`${server.origin}/mcp`), recordingFetch(sent));
-  await client.connect(transport);
+  const { client, transport } = spec.make(new URL(`${server.origin}/mcp`));
+  globalThis.fetch = recordingFetch(sent);
   try {
+    await client.connect(transport);
     assert.deepEqual(client.getServerVersion(), { name: "quillmere-readonly", version: "1.0.0" });
     if (spec.stateless) assert.equal(client.getNegotiatedProtocolVersion(), "2026-07-28");
     else if (client.getNegotiatedProtocolVersion) assert.equal(client.getNegotiatedProtocolVersion(), spec.asks);
@@ -118,6 +122,7 @@ async function checkClient(server, spec) {
     checkSent(spec, sent);
   } finally {
     await client.close();
+    globalThis.fetch = plainFetch;
   }
 }
 
