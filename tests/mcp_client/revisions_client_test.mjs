@@ -87,9 +87,9 @@ function onlyText(result) {
 
 // What each client sent: a legacy one initializes with its revision and names it on the requests
 // after; the stateless one begins with server/discover and never initializes.
-function checkSent(spec, sent) {
+function checkSent(entry, sent) {
   const methods = sent.map((s) => s.method);
-  if (spec.stateless) {
+  if (entry.stateless) {
     assert.equal(methods[0], "server/discover", `first request: ${methods}`);
     assert.ok(!methods.includes("initialize"), `no initialize: ${methods}`);
     for (const s of sent.filter((m) => !m.method.startsWith("notifications/"))) {
@@ -99,27 +99,27 @@ function checkSent(spec, sent) {
   }
   assert.equal(methods[0], "initialize", `first request: ${methods}`);
   for (const s of sent.filter((m) => m.method.startsWith("tools/"))) {
-    const expected = spec.asks === "2025-03-26" ? [null, spec.asks] : [spec.asks];
+    const expected = entry.asks === "2025-03-26" ? [null, entry.asks] : [entry.asks];
     assert.ok(expected.includes(s.header), `${s.method} sent under ${s.header}`);
   }
 }
 
-async function checkClient(server, spec) {
+async function checkClient(server, entry) {
   const sent = [];
-  const { client, transport } = spec.make(new URL(`${server.origin}/mcp`));
+  const { client, transport } = entry.make(new URL(`${server.origin}/mcp`));
   globalThis.fetch = recordingFetch(sent);
   try {
     await client.connect(transport);
     assert.deepEqual(client.getServerVersion(), { name: "quillmere-readonly", version: "1.0.0" });
-    if (spec.stateless) assert.equal(client.getNegotiatedProtocolVersion(), "2026-07-28");
-    else if (client.getNegotiatedProtocolVersion) assert.equal(client.getNegotiatedProtocolVersion(), spec.asks);
+    if (entry.stateless) assert.equal(client.getNegotiatedProtocolVersion(), "2026-07-28");
+    else if (client.getNegotiatedProtocolVersion) assert.equal(client.getNegotiatedProtocolVersion(), entry.asks);
     const { tools } = await client.listTools();
     assert.equal(tools.length, 7, "seven tools");
     assert.equal(tools[0].name, "basecamp_list_projects");
     const result = await client.callTool({ name: "basecamp_list_projects", arguments: {} });
     assert.equal(result.isError, true);
     assert.equal(onlyText(result), kNotConnected);
-    checkSent(spec, sent);
+    checkSent(entry, sent);
   } finally {
     await client.close();
     globalThis.fetch = plainFetch;
@@ -142,14 +142,14 @@ async function main() {
     assert.ok(fs.existsSync(serverBin), `server binary not found: ${serverBin}`);
     server = new Server(await freePort(), workdir, apiKey);
     await server.waitHealthy();
-    for (const spec of clients) {
+    for (const entry of clients) {
       try {
-        await checkClient(server, spec);
+        await checkClient(server, entry);
       } catch (err) {
-        err.message = `${spec.name}: ${err.message}`;
+        err.message = `${entry.name}: ${err.message}`;
         throw err;
       }
-      console.log(`ok: ${spec.name}`);
+      console.log(`ok: ${entry.name}`);
     }
     console.log("PASS: MCP clients of every revision");
   } finally {
