@@ -2,6 +2,7 @@
 
 #include "mcp/batch.h"
 #include "mcp/dispatch.h"
+#include "mcp/message.h"
 #include "mcp/protocol_version.h"
 #include "mcp/rpc.h"
 #include "mcp/rpc_reply.h"
@@ -38,22 +39,16 @@ bool acceptsEventStream(const Request& request) {
   return false;
 }
 
-struct InitializeParams {
-  std::string ProtocolVersion;
-
-  template <class Self, class Visitor>
-  static void describe(Self& self, Visitor& field) {
-    field("protocolVersion", self.ProtocolVersion);
+// The client's revision when the server speaks it, else the newest legacy one: a version that is
+// not a string, or params that are not an object, ask for none.
+std::string initializeResult(const RPCParams& params) {
+  std::string_view asked;
+  if (params.ProtocolVersion && params.ProtocolVersion->is_string()) {
+    const boost::json::string& version = params.ProtocolVersion->get_string();
+    asked = std::string_view(version.data(), version.size());
   }
-};
-
-// The client's revision when the server speaks it, else the newest legacy one: a version of the
-// wrong type, or params that are not an object, ask for none.
-std::string initializeResult(const RPCRequest& rpc) {
-  InitializeParams params;
-  if (rpc.Params) (void)decodeJson(*rpc.Params, params);
   std::string result(kInitializeResultStart);
-  result += negotiateLegacyRevision(params.ProtocolVersion);
+  result += negotiateLegacyRevision(asked);
   result += kInitializeResultEnd;
   return result;
 }
@@ -66,11 +61,12 @@ bool acknowledged(const RPCRequest& rpc) {
   return notification || rpc.Method == "notifications/initialized" || isResponse(rpc);
 }
 
-// A tools/call waits on Basecamp: its parameters are read here, on the event loop, from
-// `message`, the text the request was decoded from; the call itself is left to a worker thread.
-void answerToolCall(const McpRoute& route, Response& response, const Request& request, RPCRequest& rpc,
-                    std::string_view message) {
-  auto params = decodeToolCallParams(rpc, message);
+// A tools/call waits on Basecamp: its parameters are taken here, on the event loop (`text` is
+// what the message was decoded from); the call itself is left to a worker thread.
+void answerToolCall(const McpRoute& route, Response& response, const Request& request, DecodedMessage& message,
+                    std::string_view text) {
+  auto params = toolCallParams(message, text);
+  RPCRequest& rpc = message.envelope;
   if (!params) return writeRPCError(response, replyID(rpc), kInvalidParams, "invalid params", params.error().text);
   response.blockingJob = [&route, &request, rpc = std::move(rpc), params = std::move(params.value())](Response& answer) {
     writeResult(answer, replyID(rpc),
@@ -79,42 +75,42 @@ void answerToolCall(const McpRoute& route, Response& response, const Request& re
 }
 
 // The method table of the legacy revisions.
-void answerLegacy(const McpRoute& route, Response& response, const Request& request, RPCRequest& rpc,
-                  std::string_view message) {
-  const ExactUntyped* id = replyID(rpc);
-  const std::string& method = rpc.Method;
+void answerLegacy(const McpRoute& route, Response& response, const Request& request, DecodedMessage& message,
+                  std::string_view text) {
+  const ExactUntyped* id = replyID(message.envelope);
+  const std::string& method = message.envelope.Method;
   if (method == "tools/list") return writeResult(response, id, route.tools.listResult());
-  if (method == "tools/call") return answerToolCall(route, response, request, rpc, message);
+  if (method == "tools/call") return answerToolCall(route, response, request, message, text);
   if (method == "ping") return writeResult(response, id, "{}");
-  if (method == "initialize") return writeResult(response, id, initializeResult(rpc));
+  if (method == "initialize") return writeResult(response, id, initializeResult(message.params));
   writeRPCError(response, id, kMethodNotFound, "method not found", method);
 }
 
-void answer(const McpRoute& route, Response& response, const Request& request, RPCRequest& rpc) {
-  if (acknowledged(rpc)) {
+void answer(const McpRoute& route, Response& response, const Request& request, DecodedMessage& message) {
+  if (acknowledged(message.envelope)) {
     response.status = 202;
     return;
   }
   std::string_view headerVersion = trimBlanks(request.header(kProtocolVersionHeader));
-  if (wantsStatelessRevision(rpc, headerVersion)) return answerStateless(route, response, request, rpc);
+  if (wantsStatelessRevision(message, headerVersion)) return answerStateless(route, response, request, message);
   // No header: a 2025-03-26 client, which sends none.
   if (!headerVersion.empty() && !isLegacyRevision(headerVersion)) {
-    return writeUnsupportedVersion(response, replyID(rpc), headerVersion);
+    return writeUnsupportedVersion(response, replyID(message.envelope), headerVersion);
   }
-  answerLegacy(route, response, request, rpc, request.body);
+  answerLegacy(route, response, request, message, request.body);
 }
 
 // The reply to one message of a batch, answered as a message of the 2025-03-26 revision on its
 // own would be (on this worker thread, a tool call included); nothing when it needs none.
-std::optional<std::string> batchReply(const McpRoute& route, const Request& request, std::string_view message) {
+std::optional<std::string> batchReply(const McpRoute& route, const Request& request, std::string_view text) {
   Response reply;
-  RPCRequest rpc;
-  if (Status decoded = decodeJsonText(message, rpc); !decoded) {
-    writeRPCError(reply, nullptr, kParseError, "parse error", decoded.error().text);
-  } else if (acknowledged(rpc)) {
+  Result<DecodedMessage> message = decodeMessage(text);
+  if (!message) {
+    writeRPCError(reply, nullptr, kParseError, "parse error", message.error().text);
+  } else if (acknowledged(message.value().envelope)) {
     return std::nullopt;
   } else {
-    answerLegacy(route, reply, request, rpc, message);
+    answerLegacy(route, reply, request, message.value(), text);
   }
   if (reply.blockingJob) {
     auto job = std::move(reply.blockingJob);
@@ -132,8 +128,8 @@ void answerBatch(const McpRoute& route, Response& response, const Request& reque
   if (messages.value().empty()) return writeRPCError(response, nullptr, kInvalidRequest, "invalid request", "empty batch");
   response.blockingJob = [&route, &request, messages = std::move(messages.value())](Response& answer) {
     std::string replies;
-    for (std::string_view message : messages) {
-      std::optional<std::string> reply = batchReply(route, request, message);
+    for (std::string_view text : messages) {
+      std::optional<std::string> reply = batchReply(route, request, text);
       if (!reply) continue;
       replies += replies.empty() ? '[' : ',';
       replies += *reply;
@@ -215,9 +211,8 @@ void mcp(const McpRoute& route, Response& response, const Request& request) {
     return;
   }
   if (request.bodyError) return writeRPCError(response, nullptr, kParseError, "read error", request.bodyError->text);
-  RPCRequest rpc;
-  Status decoded = decodeJsonText(request.body, rpc);
-  if (!decoded && looksLikeBatch(request.body) && acceptsBatch(request)) return answerBatch(route, response, request);
-  if (!decoded) return writeRPCError(response, nullptr, kParseError, "parse error", decoded.error().text);
-  answer(route, response, request, rpc);
+  Result<DecodedMessage> message = decodeMessage(request.body);
+  if (!message && looksLikeBatch(request.body) && acceptsBatch(request)) return answerBatch(route, response, request);
+  if (!message) return writeRPCError(response, nullptr, kParseError, "parse error", message.error().text);
+  answer(route, response, request, message.value());
 }

@@ -1,6 +1,6 @@
 #include "mcp/stateless.h"
 
-#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
 
 #include <optional>
 
@@ -15,29 +15,20 @@ namespace json = boost::json;
 
 namespace {
 
-constexpr std::string_view kVersionKey = "io.modelcontextprotocol/protocolVersion";
-constexpr std::string_view kCapabilitiesKey = "io.modelcontextprotocol/clientCapabilities";
-
-// params._meta, when params is an object holding an object there.
-const json::object* metaOf(const RPCRequest& rpc) {
-  if (!rpc.Params || !rpc.Params->is_object()) return nullptr;
-  const json::value* meta = rpc.Params->get_object().if_contains("_meta");
-  return meta != nullptr && meta->is_object() ? &meta->get_object() : nullptr;
+std::string_view textOf(const json::value& string) {
+  const json::string& text = string.get_string();
+  return {text.data(), text.size()};
 }
 
 // The revision params._meta names, or why the request is not one of the stateless revision.
-Result<std::string_view> metaVersion(const RPCRequest& rpc) {
-  const json::object* meta = metaOf(rpc);
-  const json::value* version = meta != nullptr ? meta->if_contains(kVersionKey) : nullptr;
-  if (version == nullptr || !version->is_string()) {
+Result<std::string_view> metaVersion(const RequestMeta& meta) {
+  if (!meta.ProtocolVersion || !meta.ProtocolVersion->is_string()) {
     return makeError("params._meta must hold io.modelcontextprotocol/protocolVersion as a string");
   }
-  const json::value* capabilities = meta->if_contains(kCapabilitiesKey);
-  if (capabilities == nullptr || !capabilities->is_object()) {
+  if (!meta.ClientCapabilities || !meta.ClientCapabilities->is_object()) {
     return makeError("params._meta must hold io.modelcontextprotocol/clientCapabilities as an object");
   }
-  const json::string& text = version->get_string();
-  return std::string_view(text.data(), text.size());
+  return textOf(*meta.ProtocolVersion);
 }
 
 void answerToolCall(const McpRoute& route, Response& response, const Request& request, RPCRequest& rpc,
@@ -63,27 +54,27 @@ void answerMethod(const McpRoute& route, Response& response, const Request& requ
   answerToolCall(route, response, request, rpc, std::move(call->value()));
 }
 
+std::string quoted(std::string_view text) {
+  std::string data;
+  appendJsonString(data, text);
+  return data;
+}
+
 }  // namespace
 
-bool wantsStatelessRevision(const RPCRequest& rpc, std::string_view headerVersion) {
-  if (headerVersion == kStatelessRevision) return true;
-  const json::object* meta = metaOf(rpc);
-  return meta != nullptr && meta->contains(kVersionKey);
+bool wantsStatelessRevision(const DecodedMessage& message, std::string_view headerVersion) {
+  return headerVersion == kStatelessRevision || message.params.Meta.ProtocolVersion.has_value();
 }
 
 // The checks run in the revision's order: the _meta, the headers against the body, the revision,
 // then the method.
-void answerStateless(const McpRoute& route, Response& response, const Request& request, RPCRequest& rpc) {
+void answerStateless(const McpRoute& route, Response& response, const Request& request, DecodedMessage& message) {
+  RPCRequest& rpc = message.envelope;
   const ExactUntyped* id = replyID(rpc);
-  auto quoted = [](std::string_view text) {
-    std::string data;
-    appendJsonString(data, text);
-    return data;
-  };
-  Result<std::string_view> version = metaVersion(rpc);
+  Result<std::string_view> version = metaVersion(message.params.Meta);
   if (!version) return writeRPCErrorJson(response, 400, id, kInvalidParams, "invalid params", quoted(version.error().text));
   std::optional<Result<ToolCallParams>> call;
-  if (rpc.Method == "tools/call") call = decodeToolCallParams(rpc, request.body);
+  if (rpc.Method == "tools/call") call = toolCallParams(message, request.body);
   const std::string* toolName = call && call->ok() ? &call->value().Name : nullptr;
   if (Status headers = checkStatelessHeaders(request, version.value(), rpc.Method, toolName); !headers) {
     return writeRPCErrorJson(response, 400, id, kHeaderMismatch, "header mismatch", quoted(headers.error().text));

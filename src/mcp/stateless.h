@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "mcp/endpoint.h"
-#include "mcp/rpc.h"
+#include "mcp/message.h"
 
 // True when a message is one of the stateless revision: its params._meta names a protocol
 // version, or `headerVersion` (the MCP-Protocol-Version header, trimmed) is that revision.
-bool wantsStatelessRevision(const RPCRequest& rpc, std::string_view headerVersion);
+bool wantsStatelessRevision(const DecodedMessage& message, std::string_view headerVersion);
 
 // Answers a request of the stateless revision (notifications are acknowledged before this). A
 // tools/call is left as the response's blocking job, as in the legacy revisions.
-void answerStateless(const McpRoute& route, Response& response, const Request& request, RPCRequest& rpc);
+void answerStateless(const McpRoute& route, Response& response, const Request& request, DecodedMessage& message);
