@@ -3,6 +3,7 @@
 // them. An empty variable counts as unset.
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ struct Config {
   std::string RateLimit;
   // How long a tool call may run, e.g. "55s".
   std::string ToolCallTimeout;
+  // How many MiB of Basecamp's answers are kept for conditional requests; "0" for none.
+  std::string CacheMiB;
 };
 
 // Returns the value of an environment variable, "" when unset.
@@ -50,6 +53,8 @@ struct Settings {
   // error, before the clients' own time-out (60 s for the common ones) gives up on it.
   std::chrono::milliseconds toolCallTimeout{};
   RateLimit rateLimit;
+  // The memory for answers kept for conditional requests; 0: every request is unconditional.
+  std::size_t cacheBytes = 0;
   BasecampSettings basecamp;
   TokenKeeperSettings tokens;
   OAuthSettings oauth;
@@ -62,3 +67,7 @@ Result<Settings> checkSettings(const Config& cfg);
 // answer can still be written within the server's write time-out.
 inline constexpr std::chrono::seconds kLongestToolCall{110};
 Result<std::chrono::milliseconds> parseToolCallTimeout(std::string_view text);
+
+// BASECAMP_CACHE_MIB: a whole number of MiB from 0 to kLargestCacheMiB, as bytes.
+inline constexpr std::size_t kLargestCacheMiB = 65536;
+Result<std::size_t> parseCacheMiB(std::string_view text);
