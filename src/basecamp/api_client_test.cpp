@@ -4,10 +4,21 @@
 
 #include "basecamp/conditional_cache.h"
 #include "basecamp/records.h"
-#include "testing/basecamp_reads.h"
 #include "testing/fake_http_client.h"
 
 namespace {
+
+// Reads by account-relative path; the reports follow the addresses Basecamp hands out instead.
+template <class T>
+Status getJSON(BasecampClient& basecamp, const Context& context, std::string_view path, T& target) {
+  return getAbsolute(basecamp, context, accountURL(basecamp, path), target);
+}
+
+template <class T>
+Status getAll(BasecampClient& basecamp, const Context& context, std::string_view path, std::vector<T>& target,
+              std::int64_t pageLimit) {
+  return getAllAbsolute(basecamp, context, accountURL(basecamp, path), target, pageLimit);
+}
 
 TEST(ParseNext, LinkHeaderVariants) {
   struct Case {
@@ -215,9 +226,9 @@ TEST_F(ConditionalTest, OnlyWholeSuccessesWithAValidatorAreKept) {
       {"an error answer", {404, R"({"error":"gone"})", {{"ETag", "\"e\""}}, ""}},
       {"a body the reader stopped", {200, R"({"id":1} )" + std::string(70 * 1024, ' ') + "x", {{"ETag", "\"e\""}}, ""}},
   };
-  int n = 0;
+  std::string url = "https://api/42/projects/";
   for (const auto& c : cases) {
-    const std::string url = "https://api/42/projects/" + std::to_string(++n) + ".json";
+    url += "1";  // an address of its own for each case
     http.answer(url, c.first);
     Project project;
     (void)basecamp.fetchDocument(Context::background(), url, JsonTarget(project));
