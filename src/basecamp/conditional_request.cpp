@@ -1,6 +1,9 @@
 #include "basecamp/conditional_request.h"
 
+#include <charconv>
 #include <utility>
+
+#include "platform/unicode.h"
 
 namespace {
 
@@ -27,10 +30,23 @@ void ConditionalRequest::addValidators(HttpRequest& request) const {
   if (!kept_->lastModified.empty()) request.headers.push_back({"If-Modified-Since", kept_->lastModified});
 }
 
+// Room for the body Content-Length announces, so that capturing it copies each byte once.
+void ConditionalRequest::reserveAnnounced(const HttpResponseHead& head) {
+  const std::string announced(trimSpace(head.header("Content-Length")));
+  std::size_t length = 0;
+  auto [end, failure] = std::from_chars(announced.data(), announced.data() + announced.size(), length);
+  if (failure == std::errc() && end == announced.data() + announced.size() && length <= kKeptBodyLimit) {
+    body_.reserve(length);
+  }
+}
+
 BodySink ConditionalRequest::capturing(BodySink reader) {
   if (cache_ == nullptr) return reader;
   return [this, reader = std::move(reader)](const HttpResponseHead& head, std::string_view chunk) {
-    if (body_.empty() && whole_) keepable_ = head.status == 200 && hasValidator(head);
+    if (body_.empty() && whole_) {
+      keepable_ = head.status == 200 && hasValidator(head);
+      if (keepable_) reserveAnnounced(head);
+    }
     const bool more = reader(head, chunk);
     if (!keepable_ || !whole_) return more;
     if (!more || body_.size() + chunk.size() > kKeptBodyLimit) {
@@ -70,6 +86,7 @@ void ConditionalRequest::keepOrForget(const HttpResponse& response, const std::s
   const bool readWhole = whole_ && !response.bodyError && (keepable_ || body_.empty());
   if (readWhole && hasValidator(response.head)) {
     const HttpResponseHead& head = response.head;
+    body_.shrink_to_fit();  // kept for long: without the slack of its growth
     cache_->keep(scope_, url_,
                  KeptAnswer{head.header("ETag"), head.header("Last-Modified"), std::move(body_), head.header("Link"),
                             head.header("X-Total-Count")});

@@ -35,6 +35,7 @@ class ConditionalRequest {
   Result<HttpResponse> settle(Result<HttpResponse> sent, const BodySink& reader, const std::string& scopeNow);
 
  private:
+  void reserveAnnounced(const HttpResponseHead& head);
   HttpResponse replay(const HttpResponseHead& notModified, const BodySink& reader) const;
   void keepOrForget(const HttpResponse& response, const std::string& scopeNow);
 
