@@ -61,6 +61,7 @@ class Setup:
         seconds = time.monotonic() - started
         if is_error:
             raise RuntimeError(f"{tool} failed: {text[:300]}")
+        text = text.replace(fb.origin, "ORIGIN")  # each fake has a port of its own
         api = [r for r in fb.requests if not r.path.startswith("/authorization")]
         return seconds, text, len(api), fb.not_modified - not_modified, fb.refused - refused, fb.max_in_flight
 
