@@ -47,7 +47,8 @@ class DueToolsTest(ReportCase):
             {"id": 815, "content": "Renew the domain", "due_on": today(-40), "assignees": [bo]},
             {"id": 816, "content": "Order coffee", "due_on": today(-2), "completed": True, "assignees": [ann]},
             {"id": 817, "content": "Brainstorm slogans", "assignees": [ann]}]}]})
-        cls.fb.add_project(ACCOUNT, {"id": 821, "name": "Website", "todolists": [{"id": 822, "name": "Design", "todos": [
+        cls.fb.add_project(ACCOUNT, {"id": 821, "name": "Website", "todolists": [{"id": 822, "name": "Design",
+                                                                                   "todos": [
             {"id": 831, "content": "Pick a palette", "due_on": today(-10), "assignees": [ann]},
             {"id": 832, "content": "New logo", "due_on": today(20), "assignees": [ann]}]}]})
         cls.serve_due()
@@ -139,7 +140,8 @@ class DueToolsTest(ReportCase):
             ("basecamp_get_my_assignments", {}, "My open assignments — 0 items\nNo assignments found.\n"),
             ("basecamp_get_my_assignments", {"scope": "due_today"},
              "My assignments due today — 0 items\nNo assignments found.\n"),
-            ("basecamp_get_account_overdue_todos", {}, "Overdue to-dos across the account — 0\nNo overdue to-dos found.\n"),
+            ("basecamp_get_account_overdue_todos", {},
+             "Overdue to-dos across the account — 0\nNo overdue to-dos found.\n"),
             ("basecamp_get_upcoming_schedule", {"days": 2},
              f"Schedule from {day_label(0)} to {day_label(1)} — 0 items\nNo schedule entries or due items found.\n"),
         ]

@@ -30,7 +30,8 @@ std::string header(std::string_view scope) {
 
 void list(const Assignment& item, bool priority, std::vector<Listed>& out) {
   if (item.Completed) return;
-  out.push_back({itemTitle(item) + kindSuffix(item.Type), dueText(item.DueOn), item.Bucket.Name, item.AppURL, priority});
+  std::string title = itemTitle(item) + kindSuffix(item.Type);
+  out.push_back({std::move(title), dueText(item.DueOn), item.Bucket.Name, item.AppURL, priority});
   for (const auto& step : item.Children) {
     if (step.Completed) continue;
     std::string title = fmt::format("{} (step of {})", foldSpace(step.Content), itemTitle(item));

@@ -27,8 +27,8 @@ inline Assignment assignment(std::int64_t id, std::string content, std::string d
   return a;
 }
 
-inline Todo lateTodo(std::int64_t id, std::string content, std::string dueOn, std::vector<std::string> assignees = {},
-                     std::string project = "Apollo") {
+inline Todo lateTodo(std::int64_t id, std::string content, std::string dueOn,
+                     const std::vector<std::string>& assignees = {}, std::string project = "Apollo") {
   Todo t;
   t.ID = id;
   t.Content = std::move(content);
@@ -40,7 +40,7 @@ inline Todo lateTodo(std::int64_t id, std::string content, std::string dueOn, st
 }
 
 inline ScheduleEntry entry(std::int64_t id, std::string summary, std::string startsAt, std::string endsAt,
-                           bool allDay = false, std::vector<std::string> participants = {}) {
+                           bool allDay = false, const std::vector<std::string>& participants = {}) {
   ScheduleEntry e;
   e.ID = id;
   e.Summary = std::move(summary);

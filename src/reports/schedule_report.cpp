@@ -96,7 +96,8 @@ ScheduleWindow scheduleWindow(std::string_view today, std::int64_t days) {
   return {std::string(today), addDays(today, days - 1)};
 }
 
-Result<UpcomingSchedule> gatherSchedule(BasecampClient& basecamp, const Context& context, const ScheduleWindow& window) {
+Result<UpcomingSchedule> gatherSchedule(BasecampClient& basecamp, const Context& context,
+                                        const ScheduleWindow& window) {
   UpcomingSchedule schedule;
   std::string url = upcomingScheduleURL(basecamp, window.startsOn, window.endsOn);
   if (Status fetched = getAbsolute(basecamp, context, url, schedule); !fetched) return fetched.error();
