@@ -28,7 +28,9 @@ TEST(CalendarDates, DaysBetweenAndAdded) {
   };
   for (const auto& row : rows) {
     EXPECT_EQ(daysBetween(row.from, row.to), row.days) << row.name;
-    if (row.days) EXPECT_EQ(addDays(row.from, *row.days), row.to) << row.name;
+    if (row.days) {
+      EXPECT_EQ(addDays(row.from, *row.days), row.to) << row.name;
+    }
   }
   EXPECT_EQ(addDays("soon", 1), "");
   EXPECT_EQ(weekdayName(*parseDate("2026-03-10")), "Tue");

@@ -1,6 +1,8 @@
 #pragma once
 // Records of the reports of what is due, for their rendering tests, built in one line each.
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,7 +25,7 @@ inline Assignment assignment(std::int64_t id, std::string content, std::string d
   a.Content = std::move(content);
   a.DueOn = std::move(dueOn);
   a.Bucket.Name = std::move(project);
-  a.AppURL = "https://app/a/" + std::to_string(id);
+  a.AppURL = fmt::format("https://app/a/{}", id);
   return a;
 }
 
@@ -34,7 +36,7 @@ inline Todo lateTodo(std::int64_t id, std::string content, std::string dueOn,
   t.Content = std::move(content);
   t.DueOn = std::move(dueOn);
   t.Bucket.Name = std::move(project);
-  t.AppURL = "https://app/t/" + std::to_string(id);
+  t.AppURL = fmt::format("https://app/t/{}", id);
   t.Assignees = people(assignees);
   return t;
 }
@@ -48,7 +50,7 @@ inline ScheduleEntry entry(std::int64_t id, std::string summary, std::string sta
   e.EndsAt = std::move(endsAt);
   e.AllDay = allDay;
   e.Bucket.Name = "Apollo";
-  e.AppURL = "https://app/e/" + std::to_string(id);
+  e.AppURL = fmt::format("https://app/e/{}", id);
   e.Participants = people(participants);
   return e;
 }
