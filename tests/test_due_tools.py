@@ -38,6 +38,7 @@ class DueToolsTest(ReportCase):
         except Exception:
             cls.fb.stop()
             raise
+        cls.origin = cls.fb.origin
         ann, bo = "Ann Lee", "Bo Park"
         cls.fb.add_project(ACCOUNT, {"id": 801, "name": "Harbor", "todolists": [{"id": 802, "name": "Launch", "todos": [
             {"id": 811, "content": "Finalize press kit", "due_on": today(-3), "assignees": [ann]},

@@ -48,7 +48,7 @@ TEST(RenderAssignments, Table) {
        "My assignments due next week — 1 of 2 items\n- A — due 2026-04-01 — Apollo\n  https://app/a/8\n"},
       {"none", {}, "due_today", 50, "My assignments due today — 0 items\nNo assignments found.\n"},
       {"a limit of 0 shows none", {{}, {assignment(10, "X", "")}}, "", 0,
-       "My open assignments — 0 of 1 items\n"},
+       "My open assignments — 0 of 1 item\n"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(renderAssignments(row.read, row.scope, row.limit), row.text) << row.name;
