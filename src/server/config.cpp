@@ -40,7 +40,7 @@ Config readConfig(const Environment& env) {
   cfg.APIOrigin = orDefault(env, "BASECAMP_API_ORIGIN", "https://3.basecampapi.com");
   cfg.AuthOrigin = orDefault(env, "BASECAMP_AUTH_ORIGIN", "https://launchpad.37signals.com");
   cfg.AppOrigin = orDefault(env, "BASECAMP_APP_ORIGIN", "https://3.basecamp.com");
-  cfg.RateLimit = orDefault(env, "BASECAMP_RATE_LIMIT", "50/10s");
+  cfg.BasecampRateLimit = orDefault(env, "BASECAMP_RATE_LIMIT", "50/10s");
   cfg.ToolCallTimeout = orDefault(env, "TOOL_CALL_TIMEOUT", "55s");
   cfg.Toolsets = orDefault(env, "MCP_TOOLSETS", "reports");
   return cfg;
@@ -56,7 +56,7 @@ Result<std::chrono::milliseconds> parseToolCallTimeout(std::string_view text) {
 }
 
 Result<Settings> checkSettings(const Config& cfg) {
-  auto rateLimit = parseRateLimit(cfg.RateLimit);
+  auto rateLimit = parseRateLimit(cfg.BasecampRateLimit);
   if (!rateLimit) return makeError("BASECAMP_RATE_LIMIT: " + rateLimit.error().text);
   auto callTimeout = parseToolCallTimeout(cfg.ToolCallTimeout);
   if (!callTimeout) return makeError("TOOL_CALL_TIMEOUT: " + callTimeout.error().text);

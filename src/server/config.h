@@ -33,7 +33,7 @@ struct Config {
   // The web app, whose addresses (`app_url`) the reports print and a client may hand back.
   std::string AppOrigin;
   // Requests per window allowed to the API, e.g. "50/10s"; "0" for no pacing.
-  std::string RateLimit;
+  std::string BasecampRateLimit;
   // How long a tool call may run, e.g. "55s".
   std::string ToolCallTimeout;
   // Which toolsets the server offers, e.g. "reports,account".
