@@ -8,6 +8,7 @@ every to-do also listed among the account's recordings.
     add_sample(fb)                                           # the demo's sample account
 """
 
+import fake_due
 from fake_basecamp import OMIT, _normalise, day, geared, paginate, page_answer, stamp  # noqa: F401
 
 
@@ -320,3 +321,4 @@ def add_sample(fb, account=5550001):
                              "message_board": False})
     young_project(fb, account, "Young Project")
     old_project(fb, account, "Old Project")
+    fake_due.add_sample_due(fb, account)

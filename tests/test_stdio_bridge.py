@@ -169,6 +169,7 @@ class BridgeTest(unittest.TestCase):
                               env=bridge_env(self.url, KEY))
         self.assertEqual(done.returncode, 0)
         self.assertIn("QUILLMERE_MCP_URL", done.stdout)
+        self.assertIn("MCP_TOOLSETS", done.stdout)
 
 
 class FakeEndpoint:
