@@ -225,6 +225,18 @@ class ToolsetSettingTest(unittest.TestCase):
             "limit": {"type": "integer", "minimum": 1, "maximum": 200, "default": 50}}},
     ]
 
+    def test_discovery_says_what_the_offered_tools_are_for(self):
+        meta = {"io.modelcontextprotocol/protocolVersion": "2026-07-28",
+                "io.modelcontextprotocol/clientCapabilities": {}}
+        discover = {"jsonrpc": "2.0", "id": 1, "method": "server/discover", "params": {"_meta": meta}}
+        headers = {"MCP-Protocol-Version": "2026-07-28", "Mcp-Method": "server/discover"}
+        for toolsets, project_tools, account_tools in [(None, True, False), ("all", True, True),
+                                                       ("account", False, True)]:
+            with self.subTest(toolsets), Server(env={} if toolsets is None else {"MCP_TOOLSETS": toolsets}) as srv:
+                instructions = srv.post_mcp(discover, headers=headers).json()["result"]["instructions"]
+                self.assertEqual("basecamp_list_projects" in instructions, project_tools, instructions)
+                self.assertEqual("account-wide tools" in instructions, account_tools, instructions)
+
     def test_an_unknown_toolset_stops_the_server(self):
         srv = Server(env={"MCP_TOOLSETS": "reports,calendar"}).spawn()
         self.addCleanup(srv.stop)

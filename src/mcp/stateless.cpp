@@ -43,7 +43,7 @@ void answerMethod(const McpRoute& route, Response& response, const Request& requ
                   std::optional<Result<ToolCallParams>>& call) {
   const ExactUntyped* id = replyID(rpc);
   const std::string& method = rpc.Method;
-  if (method == "server/discover") return writeResult(response, id, discoverResult());
+  if (method == "server/discover") return writeResult(response, id, discoverResult(route.tools.toolsets()));
   if (method == "tools/list") return writeResult(response, id, completeResult(route.tools.listResult(), true));
   if (method != "tools/call") {
     std::string data;

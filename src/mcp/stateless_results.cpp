@@ -6,11 +6,25 @@ namespace {
 
 constexpr std::string_view kServerMeta =
     R"("_meta":{"io.modelcontextprotocol/serverInfo":{"name":"quillmere-readonly","version":"1.0.0"}})";
-constexpr std::string_view kInstructions =
-    "Reads one Basecamp account and never changes it. basecamp_list_projects and basecamp_find_project "
-    "give a project's id; with it, the other tools report the project's open or overdue to-dos, its recent "
-    "messages, its recent activity, or a status snapshot of all of these. Each tool answers with a short "
-    "plain-text report.";
+constexpr std::string_view kReadOnly = "Reads one Basecamp account and never changes it.";
+constexpr std::string_view kProjectTools =
+    " basecamp_list_projects and basecamp_find_project give a project's id; with it, the other project tools "
+    "report the project's open or overdue to-dos, its recent messages, its recent activity, or a status "
+    "snapshot of all of these.";
+constexpr std::string_view kAccountTools =
+    " The account-wide tools answer across every project: the connected person's assignments, every overdue "
+    "to-do, the upcoming schedule, a search, one item with its comments by the address a report printed, and "
+    "a project's card table.";
+constexpr std::string_view kPlainText = " Each tool answers with a short plain-text report.";
+
+// What the offered tools are for; plain ASCII with nothing to escape.
+std::string instructions(const Toolsets& toolsets) {
+  std::string text(kReadOnly);
+  if (toolsets.reports) text += kProjectTools;
+  if (toolsets.account) text += kAccountTools;
+  text += kPlainText;
+  return text;
+}
 
 std::string cachingHints() {
   std::string hints = R"("ttlMs":)";
@@ -19,23 +33,18 @@ std::string cachingHints() {
   return hints;
 }
 
-std::string buildDiscoverResult() {
+}  // namespace
+
+std::string discoverResult(const Toolsets& toolsets) {
   std::string result = R"({"resultType":"complete","supportedVersions":)";
   result += kSupportedVersionsJson;
   result += R"(,"capabilities":{"tools":{}},"instructions":")";
-  result += kInstructions;  // plain ASCII with nothing to escape
+  result += instructions(toolsets);
   result += "\",";
   result += cachingHints();
   result += ',';
   result += kServerMeta;
   result += '}';
-  return result;
-}
-
-}  // namespace
-
-const std::string& discoverResult() {
-  static const std::string result = buildDiscoverResult();
   return result;
 }
 

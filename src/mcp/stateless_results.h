@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "mcp/toolsets.h"
+
 // How long a client may keep the discovery and the tool list: neither changes while the server
 // runs, but a restarted (or upgraded) server may list other tools, so not forever: an hour.
 inline constexpr std::string_view kCacheTtlMs = "3600000";
 
-// The server/discover result.
-const std::string& discoverResult();
+// The server/discover result, its instructions saying what the offered toolsets' tools are for.
+std::string discoverResult(const Toolsets& toolsets);
 
 // `result`, an encoded non-empty object, with resultType and the server's _meta added, and
 // `cacheable` with the caching hints as well.

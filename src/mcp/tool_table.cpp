@@ -102,7 +102,7 @@ std::vector<ToolDefinition> buildTable(Reports& reports, AccountReports& account
 }  // namespace
 
 ToolTable::ToolTable(Reports& reports, AccountReports& account, const Toolsets& toolsets)
-    : tools_(buildTable(reports, account, toolsets)), listResult_(encodeToolsList(tools_)) {}
+    : toolsets_(toolsets), tools_(buildTable(reports, account, toolsets)), listResult_(encodeToolsList(tools_)) {}
 
 Result<std::string> ToolTable::call(const Context& context, const std::string& name,
                                     const boost::json::object& arguments) const {

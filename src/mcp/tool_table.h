@@ -71,6 +71,7 @@ class ToolTable {
   ToolTable(Reports& reports, AccountReports& account, const Toolsets& toolsets);
 
   const std::vector<ToolDefinition>& tools() const { return tools_; }
+  const Toolsets& toolsets() const { return toolsets_; }
   // The encoded result of tools/list ({"tools":[...]}), the same for every caller at every moment.
   const std::string& listResult() const { return listResult_; }
   // Runs the named tool. Fails for a name the table does not hold.
@@ -78,6 +79,7 @@ class ToolTable {
                            const boost::json::object& arguments) const;
 
  private:
+  Toolsets toolsets_;
   std::vector<ToolDefinition> tools_;
   std::string listResult_;
 };
