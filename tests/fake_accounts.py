@@ -9,6 +9,7 @@ every to-do also listed among the account's recordings.
 """
 
 from fake_basecamp import OMIT, _normalise, day, geared, paginate, page_answer, stamp  # noqa: F401
+import fake_finding
 
 
 def _merge(base, overrides):
@@ -320,3 +321,4 @@ def add_sample(fb, account=5550001):
                              "message_board": False})
     young_project(fb, account, "Young Project")
     old_project(fb, account, "Old Project")
+    fake_finding.add_sample_finding(fb, account)
