@@ -104,7 +104,7 @@ class Finding:
     def card_table(self, pid, table_id, columns, title="Card Table", bucket_name="Project"):
         """Serves the card table `table_id` of project `pid` (its dock item must name it), with
         columns [(title, type, [card fields])]; each card is an item too, its steps in its own
-        document only."""
+        document only. Returns the columns as the table document lists them."""
         lists = []
         for col_title, col_type, cards in columns:
             cid = self.fb.next_id()
@@ -121,6 +121,7 @@ class Finding:
             "url": self.api(f"/buckets/{pid}/card_tables/{table_id}.json"),
             "app_url": f"{self.app}/{self.account}/buckets/{pid}/card_tables/{table_id}",
             "bucket": {"id": pid, "name": bucket_name, "type": "Project"}, "lists": lists})
+        return lists
 
     def _search(self, req):
         q = {k: v[0] for k, v in req.query.items()}

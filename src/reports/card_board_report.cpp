@@ -60,8 +60,9 @@ Status readColumns(BasecampClient& basecamp, const Context& context, const Proje
   PartsRead columns("the cards", "columns");
   for (std::size_t i = 0; i < pages.size(); ++i) {
     std::size_t index = columns.add();
-    const ColumnCards& shown = read.shown[i];
+    ColumnCards& shown = read.shown[i];
     if (!pages[i]) {
+      shown.unread = true;
       columns.failed(index, shown.column.Title, pages[i].error());
     } else if (pages[i].value().cut && static_cast<std::int64_t>(shown.cards.size()) < limit) {
       read.shortfalls.pagesCut("the cards of " + quote(shown.column.Title), pages[i].value(), shown.cards.size());
@@ -119,6 +120,7 @@ std::string columnSection(const ColumnCards& shown, bool stepsRead, std::int64_t
   const std::size_t count = limitedCount(shown.cards.size(), limit);
   std::string text = fmt::format("{} — {} {}{}", foldSpace(shown.column.Title), shown.column.CardsCount,
                                  shown.column.CardsCount == 1 ? "card" : "cards", done ? " (done)" : "");
+  if (shown.unread) return text + ", not read\n";
   if (static_cast<std::int64_t>(count) < shown.column.CardsCount) text += fmt::format(", the first {} shown", count);
   text += "\n";
   for (std::size_t i = 0; i < count; ++i) text += cardLines(shown.cards[i], stepsRead);

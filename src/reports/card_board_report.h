@@ -22,6 +22,7 @@ inline constexpr std::int64_t kColumnPages = 5;
 struct ColumnCards {
   CardTableColumn column;
   std::vector<Card> cards;  // at least the first `limit`, when the column has them
+  bool unread = false;      // the cards could not be read (a shortfall says why)
 };
 
 struct CardBoardRead {

@@ -38,6 +38,7 @@ TEST(RenderCardBoard, Table) {
   const ColumnCards doing{column("Doing", "Kanban::Column", 3),
                           {card("Footer", "2026-03-20", {"Ann", "Bob"}, {true, false}), card("Logo", ""), card("Menu", "")}};
   const ColumnCards done{column("Done", "Kanban::DoneColumn", 0), {}};
+  const ColumnCards unread{column("Doing", "Kanban::Column", 3), {}, true};
   struct Row {
     const char* name;
     CardBoardRead read;
@@ -56,6 +57,8 @@ TEST(RenderCardBoard, Table) {
        header + "Doing — 3 cards, the first 2 shown\n"
                 "- Footer — due 2026-03-20 — Ann, Bob — steps 1/2 done\n  https://app/c/Footer\n"
                 "- Logo — due no due date — no steps\n  https://app/c/Logo\n"},
+      {"a column not read", board({triage, unread}, false), 25,
+       header + "Triage — 1 card\n- Idea — due no due date\n  https://app/c/Idea\nDoing — 3 cards, not read\n"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(renderCardBoard(report_records::project(), row.read, row.limit), row.text) << row.name;
