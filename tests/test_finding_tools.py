@@ -12,6 +12,10 @@ APP = "https://3.basecamp.com"
 CONTRACT = "<div>The <strong>contract</strong> for the hall &amp; the stage.</div>"
 
 
+def step(title, done):
+    return {"title": title, "completed": done, "due_on": None, "assignees": []}
+
+
 class FindingCase(ReportCase):
     """A server offering every toolset, with the fake's finding side for the account."""
 
@@ -149,18 +153,13 @@ class ReadItemTest(FindingCase):
 
 
 class CardTableTest(FindingCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.step = lambda title, done: {"title": title, "completed": done, "due_on": None, "assignees": []}
-
     def board(self, pid):
         self.serve_project(pid, "Apollo", [self.dock_item("kanban_board", pid * 10, pid, "card_tables")])
         return self.finding.card_table(pid, pid * 10, [
             ("Triage", "Kanban::Triage", [{"id": pid * 100 + 1, "title": "Idea"}]),
             ("Doing", "Kanban::Column", [
                 {"id": pid * 100 + 2, "title": "Footer", "due_on": "2026-03-20", "assignees": [{"name": "Ann"}],
-                 "steps": [self.step("Draft", True), self.step("Review", False)]},
+                 "steps": [step("Draft", True), step("Review", False)]},
                 {"id": pid * 100 + 3, "title": "Logo"}]),
             ("Done", "Kanban::DoneColumn", [])], bucket_name="Apollo")
 

@@ -52,6 +52,7 @@ std::string_view withoutTrailingSlashes(std::string_view text) {
 // The path of `address` after `base`'s path, when both share an origin and the address's path
 // lies under the base's; nothing otherwise.
 std::optional<std::string> pathUnder(std::string_view address, std::string_view base) {
+  address = address.substr(0, address.find('#'));  // a fragment never leaves the browser
   auto addressOrigin = originOf(address);
   auto baseOrigin = originOf(base);
   auto parsedAddress = boost::urls::parse_uri(address);
@@ -95,7 +96,10 @@ Result<ItemAddress> readItemPath(std::string_view address, std::string_view path
                                         *account, rules.accountID));
   }
   std::string kind;
-  for (std::size_t i = 3; i + 1 < parts.size(); ++i) kind += (kind.empty() ? "" : "/") + std::string(parts[i]);
+  for (std::size_t i = 3; i + 1 < parts.size(); ++i) {
+    if (!kind.empty()) kind += '/';
+    kind += parts[i];
+  }
   for (const auto& known : kKindPaths) {
     if (known.path == kind) return ItemAddress{known.kind, *project, *item};
   }

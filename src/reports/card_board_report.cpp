@@ -26,7 +26,10 @@ std::vector<const DockItem*> cardTables(const Project& project) {
 
 std::string columnTitles(const std::vector<CardTableColumn>& columns) {
   std::string text;
-  for (const auto& column : columns) text += (text.empty() ? "" : ", ") + quote(column.Title);
+  for (const auto& column : columns) {
+    if (!text.empty()) text += ", ";
+    text += quote(column.Title);
+  }
   return text;
 }
 
@@ -59,13 +62,15 @@ Status readColumns(BasecampClient& basecamp, const Context& context, const Proje
   if (context.cancelled()) return makeError("request cancelled");
   PartsRead columns("the cards", "columns");
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    std::size_t index = columns.add();
     ColumnCards& shown = read.shown[i];
+    if (shown.column.CardsCount == 0) continue;  // not asked for
+    std::size_t index = columns.add();
     if (!pages[i]) {
       shown.unread = true;
       columns.failed(index, shown.column.Title, pages[i].error());
     } else if (pages[i].value().cut && static_cast<std::int64_t>(shown.cards.size()) < limit) {
-      read.shortfalls.pagesCut("the cards of " + quote(shown.column.Title), pages[i].value(), shown.cards.size());
+      read.shortfalls.pagesCut(fmt::format("the cards of {}", quote(shown.column.Title)), pages[i].value(),
+                               shown.cards.size());
     }
   }
   if (columns.allFailed()) return columns.firstError();
@@ -102,8 +107,11 @@ std::string cardLines(const Card& card, bool stepsRead) {
   std::string line = fmt::format("- {} — due {}", foldSpace(card.Title), card.DueOn.empty() ? "no due date" : card.DueOn);
   if (!card.Assignees.empty()) {
     std::string names;
-    for (const auto& person : card.Assignees) names += (names.empty() ? "" : ", ") + person.Name;
-    line += " — " + names;
+    for (const auto& person : card.Assignees) {
+      if (!names.empty()) names += ", ";
+      names += person.Name;
+    }
+    line += fmt::format(" — {}", names);
   }
   if (!card.Steps.empty()) {
     auto done = std::count_if(card.Steps.begin(), card.Steps.end(), [](const CardStep& s) { return s.Completed; });
@@ -138,7 +146,7 @@ std::string header(const Project& project, const CardBoardRead& read) {
   std::string text = fmt::format("{} — {} — {} {} in {} {}", project.Name, read.title.empty() ? "Card Table" : read.title,
                                  total, total == 1 ? "card" : "cards", read.columns.size(),
                                  read.columns.size() == 1 ? "column" : "columns");
-  if (!columns.empty()) text += ": " + columns;
+  if (!columns.empty()) text += fmt::format(": {}", columns);
   return text + fmt::format("\n  {}\n", read.appURL);
 }
 

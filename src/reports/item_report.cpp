@@ -14,7 +14,10 @@ namespace {
 
 std::string names(const std::vector<Assignee>& people) {
   std::string text;
-  for (const auto& person : people) text += (text.empty() ? "" : ", ") + person.Name;
+  for (const auto& person : people) {
+    if (!text.empty()) text += ", ";
+    text += person.Name;
+  }
   return text;
 }
 
@@ -25,9 +28,12 @@ std::string dateAndTime(const std::string& timestamp) {
 }
 
 std::string whereLine(const ItemDocument& item) {
-  std::string line = item.Bucket.Name.empty() ? fmt::format("Project: {}", item.Bucket.ID) : "Project: " + item.Bucket.Name;
-  if (item.Type == "Todo" && !item.Parent.Title.empty()) line += " — list " + foldSpace(item.Parent.Title);
-  if (item.Type == "Kanban::Card" && !item.Parent.Title.empty()) line += " — column " + foldSpace(item.Parent.Title);
+  std::string line = item.Bucket.Name.empty() ? fmt::format("Project: {}", item.Bucket.ID)
+                                                : fmt::format("Project: {}", item.Bucket.Name);
+  if (item.Type == "Todo" && !item.Parent.Title.empty()) line += fmt::format(" — list {}", foldSpace(item.Parent.Title));
+  if (item.Type == "Kanban::Card" && !item.Parent.Title.empty()) {
+    line += fmt::format(" — column {}", foldSpace(item.Parent.Title));
+  }
   return line + "\n";
 }
 
@@ -35,18 +41,18 @@ std::string whereLine(const ItemDocument& item) {
 std::string stateLine(const ItemDocument& item) {
   std::string line = item.Completed ? "Completed" : "Open";
   if (!item.StartsOn.empty()) line += " — starts " + item.StartsOn;
-  line += " — due " + (item.DueOn.empty() ? std::string("no due date") : item.DueOn);
-  if (!item.Assignees.empty()) line += " — assigned to " + names(item.Assignees);
+  line += fmt::format(" — due {}", item.DueOn.empty() ? "no due date" : item.DueOn);
+  if (!item.Assignees.empty()) line += fmt::format(" — assigned to {}", names(item.Assignees));
   return line + "\n";
 }
 
 std::string whenLines(const ItemDocument& item) {
   std::string line = item.AllDay ? shortDate(item.StartsAt) : dateAndTime(item.StartsAt);
   std::string end = item.AllDay ? shortDate(item.EndsAt) : dateAndTime(item.EndsAt);
-  if (!end.empty() && end != line) line += " to " + end;
+  if (!end.empty() && end != line) line += fmt::format(" to {}", end);
   if (item.AllDay) line += " (all day)";
-  std::string text = "When: " + line + "\n";
-  if (!item.Participants.empty()) text += "With: " + names(item.Participants) + "\n";
+  std::string text = fmt::format("When: {}\n", line);
+  if (!item.Participants.empty()) text += fmt::format("With: {}\n", names(item.Participants));
   return text;
 }
 
@@ -56,7 +62,7 @@ std::string stepLines(const std::vector<CardStep>& steps) {
   for (const auto& step : steps) {
     text += fmt::format("  [{}] {}", step.Completed ? "x" : " ", foldSpace(step.Title));
     if (!step.DueOn.empty()) text += " — due " + step.DueOn;
-    if (!step.Assignees.empty()) text += " — " + names(step.Assignees);
+    if (!step.Assignees.empty()) text += fmt::format(" — {}", names(step.Assignees));
     text += "\n";
   }
   return text;
@@ -121,7 +127,7 @@ std::string renderItem(const ItemRead& read, std::int64_t limit) {
   text += detailLines(item);
   // A to-do's and a schedule entry's text is their description; the others' is their content.
   std::string body = stripHTML(item.Description.empty() ? item.Content : item.Description);
-  if (!body.empty()) text += "\n" + body + "\n";
-  text += "\n" + commentLines(read.comments, limit);
+  if (!body.empty()) text += fmt::format("\n{}\n", body);
+  text += fmt::format("\n{}", commentLines(read.comments, limit));
   return text + read.shortfalls.text();
 }

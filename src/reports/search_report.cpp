@@ -19,7 +19,10 @@ constexpr std::size_t kExcerptLimit = 200;
 
 std::string typeList() {
   std::string list;
-  for (auto type : kSearchTypes) list += (list.empty() ? "" : ", ") + std::string(type);
+  for (auto type : kSearchTypes) {
+    if (!list.empty()) list += ", ";
+    list += type;
+  }
   return list;
 }
 
@@ -33,7 +36,7 @@ std::string narrowing(const SearchRequest& request) {
 // "Card — Fix the footer — Website Refresh"; a comment is named by what it comments on.
 std::string hitLine(const SearchHit& hit) {
   std::string title = foldSpace(hit.Title);
-  if (title.empty() && !hit.Parent.Title.empty()) title = "on " + foldSpace(hit.Parent.Title);
+  if (title.empty() && !hit.Parent.Title.empty()) title = fmt::format("on {}", foldSpace(hit.Parent.Title));
   std::string line = fmt::format("- {} — {}", kindLabel(hit.Type), title.empty() ? "(untitled)" : title);
   if (!hit.Bucket.Name.empty()) line += fmt::format(" — {}", hit.Bucket.Name);
   return line + "\n";
