@@ -10,7 +10,8 @@ CardTableColumn column(std::string title, std::string type, std::int64_t count) 
   return {1, std::move(title), std::move(type), count, ""};
 }
 
-Card card(std::string title, std::string due, std::vector<std::string> assignees = {}, std::vector<bool> steps = {}) {
+Card card(std::string title, std::string due, std::vector<std::string> assignees = {},
+          const std::vector<bool>& steps = {}) {
   Card c;
   c.Title = std::move(title);
   c.DueOn = std::move(due);
