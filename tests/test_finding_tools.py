@@ -115,6 +115,17 @@ class ReadItemTest(FindingCase):
                 self.assertEqual(self.paths(), [f"/{ACCOUNT}/buckets/7/recordings/72/comments.json",
                                                 f"/{ACCOUNT}/buckets/7/todos/72.json"])
 
+    def test_a_schedule_entry_without_comments(self):
+        entry = self.finding.item(7, "schedule_entries", {
+            "id": 75, "title": "Launch party", "created_at": "2026-03-01T09:00:00.000Z",
+            "starts_at": "2026-03-20T18:00:00.000-04:00", "ends_at": "2026-03-20T22:00:00.000-04:00",
+            "participants": [{"name": "Maya Chen"}, {"name": "Omar Haddad"}],
+            "description": "<div>On the terrace</div>"}, bucket_name="Apollo")
+        self.assertEqual(self.ok("basecamp_read_item", url=entry["url"]), (
+            f"Schedule entry — Launch party\n  {entry['app_url']}\nProject: Apollo\n"
+            "When: 2026-03-20 18:00 to 2026-03-20 22:00\nWith: Maya Chen, Omar Haddad\n"
+            "Created by Dana Reyes on 2026-03-01\n\nOn the terrace\n\nComments (0):\nNo comments found.\n"))
+
     def test_comments_over_pages_cut_to_the_newest(self):
         text = self.ok("basecamp_read_item", url=self.long["app_url"], limit=3)
         self.assertIn("Comments (the last 3 of 20), newest last:\n", text)

@@ -84,9 +84,10 @@ std::string commentLines(const std::vector<Comment>& comments, std::int64_t limi
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const Comment* a, const Comment* b) { return a->CreatedAt < b->CreatedAt; });
   const std::size_t shown = limitedCount(ordered.size(), limit);
-  std::string text = shown == ordered.size()
-                         ? fmt::format("Comments ({}), newest last:\n", shown)
-                         : fmt::format("Comments (the last {} of {}), newest last:\n", shown, ordered.size());
+  std::string text = shown == 0                ? fmt::format("Comments ({}):\n", ordered.size())
+                     : shown == ordered.size() ? fmt::format("Comments ({}), newest last:\n", shown)
+                                               : fmt::format("Comments (the last {} of {}), newest last:\n", shown,
+                                                             ordered.size());
   for (std::size_t i = ordered.size() - shown; i < ordered.size(); ++i) {
     const Comment& comment = *ordered[i];
     text += fmt::format("- {} — {}\n  {}\n", comment.Creator.Name, shortDate(comment.CreatedAt), stripHTML(comment.Content));
@@ -125,8 +126,9 @@ std::string renderItem(const ItemRead& read, std::int64_t limit) {
   if (!item.Status.empty() && item.Status != "active") text += fmt::format(" ({})", item.Status);
   text += fmt::format("\n  {}\n", item.AppURL);
   text += detailLines(item);
-  // A to-do's and a schedule entry's text is their description; the others' is their content.
-  std::string body = stripHTML(item.Description.empty() ? item.Content : item.Description);
+  // A to-do's and a schedule entry's text is their description; a to-do's content is its title.
+  const bool described = item.Type == "Todo" || item.Type == "Schedule::Entry";
+  std::string body = stripHTML(described ? item.Description : item.Content);
   if (!body.empty()) text += fmt::format("\n{}\n", body);
   text += fmt::format("\n{}", commentLines(read.comments, limit));
   return text + read.shortfalls.text();

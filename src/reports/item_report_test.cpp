@@ -70,6 +70,14 @@ TEST(RenderItem, Table) {
        "To-do — Book the venue\n" + head + " — list Launch\nOpen — due 2026-03-20 — assigned to Maya Chen, Omar Haddad\n" +
            by + "\nTwo rooms & a stage\n\nComments (2), newest last:\n- Maya Chen — 2026-03-02\n  Which one?\n"
            "- Omar Haddad — 2026-03-03\n  Booked\n"},
+      {"a to-do's content is its title, not its text",
+       [] {
+         ItemDocument d = item("Todo", "Plan");
+         d.Content = "Plan";
+         return d;
+       }(),
+       {}, 20, nullptr,
+       "To-do — Plan\n" + head + "\nOpen — due no due date\n" + by + "\nComments (0):\nNo comments found.\n"},
       {"the limit keeps the newest",
        item("Message", "Kick-off"),
        {comment("A", "2026-03-02T10:00:00Z", "old"), comment("B", "2026-03-03T10:00:00Z", "new")},
@@ -78,15 +86,15 @@ TEST(RenderItem, Table) {
       {"a completed card and its steps",
        card(), {}, 20, nullptr,
        "Card — Fix footer\n" + head + " — column Doing\nCompleted — due no due date\nSteps: 1/2 done\n  [x] Draft\n"
-           "  [ ] Review — due 2026-03-22 — Lena Novak\n" + by + "\nComments (0), newest last:\nNo comments found.\n"},
+           "  [ ] Review — due 2026-03-22 — Lena Novak\n" + by + "\nComments (0):\nNo comments found.\n"},
       {"an archived schedule entry",
        entry(false), {}, 20, nullptr,
        "Schedule entry — Launch party (archived)\n" + head + "\nWhen: 2026-03-20 18:00 to 2026-03-20 22:30\n"
-           "With: Maya Chen\n" + by + "\nComments (0), newest last:\nNo comments found.\n"},
+           "With: Maya Chen\n" + by + "\nComments (0):\nNo comments found.\n"},
       {"an all-day entry, comments not read",
        entry(true), {}, 20, "the comments could not be read (Basecamp 503).",
        "Schedule entry — Launch party (archived)\n" + head + "\nWhen: 2026-03-20 to 2026-03-21 (all day)\n"
-           "With: Maya Chen\n" + by + "\nComments (0), newest last:\nNo comments found.\n"
+           "With: Maya Chen\n" + by + "\nComments (0):\nNo comments found.\n"
            "Incomplete: the comments could not be read (Basecamp 503).\n"},
   };
   for (const auto& row : rows) {
