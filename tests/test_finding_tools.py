@@ -188,6 +188,8 @@ class CardTableTest(FindingCase):
             "Done — 0 cards (done)\nNo cards found.\n"))
         # The project, the table, and the two columns that have cards.
         self.assertEqual(len(self.fb.requests), 4)
+        self.assertEqual(self.ok("basecamp_get_card_table", project_id=31, column=" "),
+                         self.ok("basecamp_get_card_table", project_id=31))
 
     def test_one_column_with_its_steps(self):
         self.board(32)

@@ -36,7 +36,7 @@ std::string columnTitles(const std::vector<CardTableColumn>& columns) {
 Result<std::vector<ColumnCards>> chosenColumns(const CardBoardRead& read, std::string_view wanted) {
   std::vector<ColumnCards> chosen;
   for (const auto& column : read.columns) {
-    if (wanted.empty() || equalFold(trimSpace(column.Title), trimSpace(wanted))) chosen.push_back({column, {}});
+    if (wanted.empty() || equalFold(trimSpace(column.Title), wanted)) chosen.push_back({column, {}});
   }
   if (chosen.empty() && !wanted.empty()) {
     return makeError(fmt::format("the card table {} has no column {}; its columns are {}", quote(read.title),
@@ -154,6 +154,7 @@ std::string header(const Project& project, const CardBoardRead& read) {
 
 Result<CardBoardRead> gatherCardBoard(BasecampClient& basecamp, const Context& context, const Project& project,
                                       std::string_view column, std::int64_t limit) {
+  column = trimSpace(column);  // a blank column asks for every column
   CardBoardRead read;
   auto tables = cardTables(project);
   if (tables.empty()) return read;
