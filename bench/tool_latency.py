@@ -11,7 +11,8 @@ Calls, each on a fresh server and fake unless said:
   - a burst as a model makes one, back to back in one window: find the project, its snapshot, its
     open to-dos (young).
 Printed per call: wall time, requests to the API, 304 answers, 429 answers, the most requests in
-flight at once, and whether the text matches the first call's (for the repeated snapshot).
+flight at once, and whether the text is byte for byte the one a reference server gives (no latency,
+no rate limit, no conditional cache: every read answered at once, in whatever order).
 
     bench/tool_latency.py [--latency 0.1] [--runs 3]
 
@@ -39,13 +40,14 @@ TOKEN = {"access_token": "fake-access-0", "refresh_token": "r", "expires_at": 0,
 class Setup:
     """A fake with both projects and a server connected to it."""
 
-    def __init__(self, latency):
+    def __init__(self, latency, env=None):
         self.fb = FakeBasecamp(require_auth=False).start()
         young_project(self.fb, ACCOUNT, "Young Project", pid=YOUNG)
         old_project(self.fb, ACCOUNT, "Old Project", pid=OLD)
-        self.fb.limit_rate(50, 10.0)
+        if latency:
+            self.fb.limit_rate(50, 10.0)
         self.fb.latency = latency
-        self.srv = Server(fake=self.fb, token=TOKEN).start()
+        self.srv = Server(fake=self.fb, token=TOKEN, env=env).start()
 
     def call(self, tool, arguments):
         """(seconds, text, requests, 304s, 429s, most in flight) of one call."""
@@ -59,6 +61,7 @@ class Setup:
         seconds = time.monotonic() - started
         if is_error:
             raise RuntimeError(f"{tool} failed: {text[:300]}")
+        text = text.replace(fb.origin, "ORIGIN")  # each fake has a port of its own
         api = [r for r in fb.requests if not r.path.startswith("/authorization")]
         return seconds, text, len(api), fb.not_modified - not_modified, fb.refused - refused, fb.max_in_flight
 
@@ -67,20 +70,20 @@ class Setup:
         self.fb.stop()
 
 
-def measured(latency, steps):
+def measured(latency, steps, env=None):
     """Runs steps(setup) on a fresh fake and server; returns what it returns."""
-    s = Setup(latency)
+    s = Setup(latency, env)
     try:
         return steps(s)
     finally:
         s.close()
 
 
-def snapshot_twice(s):
+def snapshot_twice(s, pause):
     first = s.call("basecamp_project_status", {"project_id": YOUNG})
-    time.sleep(10.5)  # a fresh rate window
+    time.sleep(pause)  # a fresh rate window
     again = s.call("basecamp_project_status", {"project_id": YOUNG})
-    return first, again + (again[1] == first[1],)
+    return first, again
 
 
 def burst(s):
@@ -88,17 +91,25 @@ def burst(s):
     parts = [s.call("basecamp_find_project", {"query": "Young"}),
              s.call("basecamp_project_status", {"project_id": YOUNG}),
              s.call("basecamp_get_open_todos", {"project_id": YOUNG})]
-    return (time.monotonic() - started, "", sum(p[2] for p in parts), sum(p[3] for p in parts),
+    return (time.monotonic() - started, "\f".join(p[1] for p in parts), sum(p[2] for p in parts),
+            sum(p[3] for p in parts),
             sum(p[4] for p in parts), max(p[5] for p in parts))
 
 
-def one_run(latency):
+def reference_texts():
+    """The text of every call from a server whose reads are all answered at once, uncached."""
+    calls = one_run(0, {"BASECAMP_CACHE_MIB": "0", "BASECAMP_RATE_LIMIT": "0"}, pause=0)
+    return {name: row[1] for name, row in calls.items()}
+
+
+def one_run(latency, env=None, pause=10.5):
     rows = {"open to-dos, first call (young)":
-            measured(latency, lambda s: s.call("basecamp_get_open_todos", {"project_id": YOUNG}))}
-    rows["snapshot, first call (young)"], rows["snapshot again after 10 s (young)"] = measured(latency, snapshot_twice)
+            measured(latency, lambda s: s.call("basecamp_get_open_todos", {"project_id": YOUNG}), env)}
+    rows["snapshot, first call (young)"], rows["snapshot again after 10 s (young)"] = measured(
+        latency, lambda s: snapshot_twice(s, pause), env)
     rows["snapshot, first call (old)"] = measured(
-        latency, lambda s: s.call("basecamp_project_status", {"project_id": OLD}))
-    rows["burst: find, snapshot, open to-dos (young)"] = measured(latency, burst)
+        latency, lambda s: s.call("basecamp_project_status", {"project_id": OLD}), env)
+    rows["burst: find, snapshot, open to-dos (young)"] = measured(latency, burst, env)
     return rows
 
 
@@ -107,6 +118,7 @@ def main():
     parser.add_argument("--latency", type=float, default=0.1, help="seconds the fake takes per answer")
     parser.add_argument("--runs", type=int, default=3)
     args = parser.parse_args()
+    reference = reference_texts()
     runs = [one_run(args.latency) for _ in range(args.runs)]
     print(f"latency {args.latency * 1000:.0f} ms per answer, 50 requests per 10 s, medians of {args.runs} runs")
     print(f"{'call':<44} {'wall s':>7} {'requests':>8} {'304s':>5} {'429s':>5} {'in flight':>9} same text")
@@ -114,7 +126,7 @@ def main():
         rows = [r[name] for r in runs]
         wall = statistics.median(r[0] for r in rows)
         requests = statistics.median(r[2] for r in rows)
-        same = "" if len(rows[0]) < 7 else ("yes" if all(r[6] for r in rows) else "NO")
+        same = "yes" if all(r[1] == reference[name] for r in rows) else "NO"
         print(f"{name:<44} {wall:7.2f} {requests:>8.0f} {statistics.median(r[3] for r in rows):>5.0f} "
               f"{statistics.median(r[4] for r in rows):>5.0f} {max(r[5] for r in rows):>9} {same}")
 

@@ -8,8 +8,9 @@ every to-do also listed among the account's recordings.
     add_sample(fb)                                           # the demo's sample account
 """
 
-from fake_basecamp import OMIT, _normalise, day, geared, paginate, page_answer, stamp  # noqa: F401
+import fake_due
 import fake_finding
+from fake_basecamp import OMIT, _normalise, day, geared, paginate, page_answer, stamp  # noqa: F401
 
 
 def _merge(base, overrides):
@@ -321,4 +322,5 @@ def add_sample(fb, account=5550001):
                              "message_board": False})
     young_project(fb, account, "Young Project")
     old_project(fb, account, "Old Project")
+    fake_due.add_sample_due(fb, account)
     fake_finding.add_sample_finding(fb, account)

@@ -36,9 +36,9 @@ beyond `requests` in any `window` seconds with 429 and `Retry-After` (whole seco
 frees), as Basecamp does; refused requests do not count. fb.refused counts those 429s.
 fb.latency (seconds) delays every answer, to play a distant server.
 
-Conditional requests: every 200 answer of the API carries an ETag (a digest of its body); a
-request whose If-None-Match names it gets 304 without a body and counts in fb.not_modified
-(fb.etags = False turns this off). fb.inactive = True answers every API request 404 with
+Conditional requests: every 200 answer of the API carries an ETag (a digest of its body, Link and
+X-Total-Count); a request whose If-None-Match names it gets 304 without a body, with the same Link
+and X-Total-Count, and counts in fb.not_modified (fb.etags = False turns this off). fb.inactive = True answers every API request 404 with
 `Reason: Account Inactive`, as Basecamp does for an expired or suspended account.
 Concurrency: fb.in_flight and fb.max_in_flight count requests being answered; each Request has
 `arrived` and `answered` (time.monotonic()) so that tests can see reads overlap.
@@ -433,11 +433,17 @@ class FakeBasecamp:
     def _conditional(self, req, answer):
         if not self.etags or answer.status != 200 or req.path.startswith("/authorization"):
             return answer
-        tag = '"%s"' % hashlib.sha1(bytes(answer.body)).hexdigest()[:20]
+        # The tag covers what a 304 stands for: the body and the headers that describe the
+        # collection. A 304 repeats Link and X-Total-Count, as Basecamp's do.
+        described = [(n, v) for n, v in answer.headers if n.lower() in ("link", "x-total-count")]
+        digest = hashlib.sha1(bytes(answer.body))
+        for name, value in described:
+            digest.update(f"\n{name.lower()}: {value}".encode())
+        tag = '"%s"' % digest.hexdigest()[:20]
         if req.headers.get("If-None-Match", "").strip() == tag:
             with self._lock:
                 self.not_modified += 1
-            return _Answer(304, b"", [("ETag", tag)])
+            return _Answer(304, b"", [("ETag", tag)] + described)
         return _Answer(answer.status, answer.body, answer.headers + [("ETag", tag)], answer.reason)
 
     def _enter(self):

@@ -119,6 +119,9 @@ class ErrorTextTest(ReportCase):
                          "Error: Basecamp 500 Internal Server Error: " + self.BODY[:8192].decode())
 
     def test_status_codes(self):
+        # Without ETags nothing is kept, so the 304 below answers a request that asked nothing.
+        self.fb.etags = False
+        self.addCleanup(setattr, self.fb, "etags", True)
         doc = json.dumps({"id": 202, "name": "Odd", "dock": []}).encode()
         page = json.dumps([project_entry(2, "Two")]).encode()
         empty = "Odd — 0 open to-dos\nNo matching to-dos found.\n"
@@ -395,13 +398,20 @@ class ConnectionReuseTest(unittest.TestCase):
             self.assertEqual((text.split("\n", 1)[0], is_error), ("Projects (3):", False))
         self.assertOneConnection(9)
 
-    def test_status_snapshot_shares_one_connection(self):
-        text, is_error = self.srv.call_tool("basecamp_project_status", {"project_id": 501})
-        self.assertFalse(is_error, text)
-        self.assertTrue(text.startswith("LIVE BASECAMP STATUS\nProject: Reuse [ID 501]\nReuse — 2 open to-dos\n"),
-                        text)
-        self.assertOneConnection(5)
-
+    def test_status_snapshots_reuse_their_connections(self):
+        for _ in range(3):
+            text, is_error = self.srv.call_tool("basecamp_project_status", {"project_id": 501})
+            self.assertFalse(is_error, text)
+            self.assertTrue(
+                text.startswith("LIVE BASECAMP STATUS\nProject: Reuse [ID 501]\nReuse — 2 open to-dos\n"), text)
+        # The sections are read side by side, each on a connection of its own; none is opened
+        # beyond the six requests that may be under way at once.
+        requests = self.fb.requests
+        self.assertGreaterEqual(len(requests), 15)
+        self.assertLessEqual(self.fb.connections, 6)
+        for r in requests:
+            self.assertEqual((r.method, r.headers.get("Authorization"), r.headers.get("User-Agent"),
+                              r.headers.get("Accept")), ("GET", "Bearer tok", UA, "application/json"), r.target)
 
 if __name__ == "__main__":
     unittest.main()

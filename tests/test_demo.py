@@ -98,6 +98,7 @@ class DemoTest(unittest.TestCase):
         tools = [json.loads(shlex.split(e)[-1])["params"]["name"] for e in examples]
         self.assertEqual(len(tools), 7)
         self.assertEqual(len(set(tools)), 7)
+        self.assertIn("MCP_TOOLSETS=all make demo", text)
         overdue = next(e for e in examples if "basecamp_get_overdue_todos" in e)
         reply = json.loads(self.curl(shlex.split(overdue)[1:]))
         result = reply["result"]

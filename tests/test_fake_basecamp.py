@@ -52,6 +52,21 @@ class RoutesTest(FakeTestCase):
         self.assertEqual(self.fb.connections, 1)
         self.assertEqual({r.connection for r in self.fb.requests}, {1})
 
+    def test_a_304_stands_for_the_body_and_the_collection_headers(self):
+        self.fb.set_pages("/1/projects.json", [[{"id": 1}], [{"id": 2}]])
+        resp, _ = self.fetch("/1/projects.json")
+        tag = resp.getheader("ETag")
+        resp, body = self.fetch("/1/projects.json", headers={"If-None-Match": tag})
+        self.assertEqual((resp.status, body), (304, b""))
+        self.assertEqual(resp.getheader("Link"), f'<{self.fb.origin}/1/projects.json?page=2>; rel="next"')
+        self.assertEqual(resp.getheader("X-Total-Count"), "2")
+        self.assertEqual(self.fb.not_modified, 1)
+        # The same first page in a longer collection: another Link and total, another tag.
+        self.fb.set_pages("/1/projects.json", [[{"id": 1}], [{"id": 2}], [{"id": 3}]])
+        resp, body = self.fetch("/1/projects.json", headers={"If-None-Match": tag})
+        self.assertEqual(resp.status, 200)
+        self.assertNotEqual(resp.getheader("ETag"), tag)
+
     def test_documents_raw_answers_handlers_and_unknown_paths(self):
         self.fb.set_json("/1/projects/7.json?ignored=1", {"id": 7, "name": "Ünïcode"})
         self.fb.set_raw("/html", 503, b"<html>down</html>", {"Content-Type": "text/html"}, reason="Busy")

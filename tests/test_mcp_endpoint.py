@@ -160,10 +160,10 @@ class MethodsTest(ServerTestCase):
             ("initialize", b'{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05",'
                            b'"capabilities":{"roots":{}},"clientInfo":{"name":"t","version":"0"}}}',
              b'{"jsonrpc":"2.0","id":1,"result":{"capabilities":{"tools":{"listChanged":false}},'
-             b'"protocolVersion":"2025-06-18","serverInfo":{"name":"quillmere-readonly","version":"1.0.0"}}}\n'),
+             b'"protocolVersion":"2025-11-25","serverInfo":{"name":"quillmere-readonly","version":"1.0.0"}}}\n'),
             ("initialize without params", b'{"id":"i","method":"initialize"}',
              b'{"jsonrpc":"2.0","id":"i","result":{"capabilities":{"tools":{"listChanged":false}},'
-             b'"protocolVersion":"2025-06-18","serverInfo":{"name":"quillmere-readonly","version":"1.0.0"}}}\n'),
+             b'"protocolVersion":"2025-11-25","serverInfo":{"name":"quillmere-readonly","version":"1.0.0"}}}\n'),
             ("ping string id", b'{"jsonrpc":"2.0","id":"abc","method":"ping"}',
              b'{"jsonrpc":"2.0","id":"abc","result":{}}\n'),
             ("ping without id", b'{"jsonrpc":"2.0","method":"ping"}', b'{"jsonrpc":"2.0","result":{}}\n'),
@@ -282,7 +282,9 @@ class MethodsTest(ServerTestCase):
         prefix = b'{"jsonrpc":"2.0","error":{"code":-32700,"message":"parse error","data":"'
         for body in cases:
             with self.subTest(body=body):
-                reply = self.post(body)
+                # Arrays are batches under 2025-03-26 (test_mcp_revisions), the revision of requests
+                # without the header; under the later revisions they stay parse errors.
+                reply = self.srv.post_mcp(body, key=KEY, headers={"MCP-Protocol-Version": "2025-06-18"})
                 self.assertEqual(reply.status, 200)
                 self.assertTrue(reply.body.startswith(prefix), reply.body)
                 self.assertTrue(reply.body.endswith(b'"}}\n'), reply.body)

@@ -218,11 +218,12 @@ class TodoReportTest(ReportCase):
             f"- From {lid} — due 2030-01-0{day + 1}\n  {APP}/todos/{lid + 1}\n" for day, lid in enumerate(sources))
             + "Incomplete: to-dos kept outside to-do lists were looked for only among the newest 15 of 2300 to-dos.\n")
         todo_reads = [t for t in self.targets() if "/groups.json" not in t]
-        self.assertEqual(todo_reads, [f"/{ACCOUNT}/projects/{pid}.json",
-                                      f"/{ACCOUNT}/projects/recordings.json?type=Todo&bucket={pid}&sort=created_at&direction=desc",
-                                      f"/{ACCOUNT}/buckets/{pid}/todosets/3302.json",
-                                      f"/{ACCOUNT}/buckets/{pid}/todosets/3302/todolists.json"]
-                         + [f"/{ACCOUNT}{path}" for path in sources.values()])
+        self.assertEqual(todo_reads[:4], [f"/{ACCOUNT}/projects/{pid}.json",
+                                          f"/{ACCOUNT}/projects/recordings.json?type=Todo&bucket={pid}&sort=created_at&direction=desc",
+                                          f"/{ACCOUNT}/buckets/{pid}/todosets/3302.json",
+                                          f"/{ACCOUNT}/buckets/{pid}/todosets/3302/todolists.json"])
+        # The lists are read side by side, in whatever order their requests happen to leave.
+        self.assertCountEqual(todo_reads[4:], [f"/{ACCOUNT}{path}" for path in sources.values()])
 
     def test_no_enabled_todoset(self):
         pid = 34

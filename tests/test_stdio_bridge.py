@@ -64,19 +64,24 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         return [json.loads(l) for l in done.stdout.splitlines()], done.stderr
 
-    def test_sdk_stdio_client_lists_tools_and_calls_one(self):
-        env = dict(os.environ, QUILLMERE_STDIO_BIN=BRIDGE, **bridge_env(self.url, KEY))
-        done = subprocess.run(["node", "stdio_bridge_client.mjs", "basecamp_get_overdue_todos",
-                               json.dumps({"project_id": self.harbor_id()})],
-                              cwd=os.path.join(HERE, "mcp_client"), env=env, capture_output=True, text=True,
-                              timeout=60)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        doc = json.loads(done.stdout)
-        self.assertEqual(doc["server"], {"name": "quillmere-readonly", "version": "1.0.0"})
-        self.assertEqual(doc["tools"], TOOLS)
-        self.assertFalse(doc["result"]["isError"])
-        text = doc["result"]["content"][0]["text"]
-        self.assertTrue(text.startswith("Harbor Launch — 2 overdue to-dos\n- Finalize press kit"), text)
+    def test_sdk_stdio_clients_list_tools_and_call_one(self):
+        # The SDK 1.32.2 initializes (and does not say with which revision); the v2 client in its
+        # auto mode probes server/discover and stays on the stateless revision.
+        for mode, revision in [("legacy", None), ("stateless", "2026-07-28")]:
+            with self.subTest(mode):
+                env = dict(os.environ, QUILLMERE_STDIO_BIN=BRIDGE, **bridge_env(self.url, KEY))
+                done = subprocess.run(["node", "stdio_bridge_client.mjs", "basecamp_get_overdue_todos",
+                                       json.dumps({"project_id": self.harbor_id()}), mode],
+                                      cwd=os.path.join(HERE, "mcp_client"), env=env, capture_output=True, text=True,
+                                      timeout=60)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                doc = json.loads(done.stdout)
+                self.assertEqual(doc["server"], {"name": "quillmere-readonly", "version": "1.0.0"})
+                self.assertEqual(doc["revision"], revision)
+                self.assertEqual(doc["tools"], TOOLS)
+                self.assertFalse(doc["result"]["isError"])
+                text = doc["result"]["content"][0]["text"]
+                self.assertTrue(text.startswith("Harbor Launch — 2 overdue to-dos\n- Finalize press kit"), text)
 
     def harbor_id(self):
         text, _ = self.srv.call_tool("basecamp_find_project", {"query": "Harbor"}, key=KEY)
@@ -87,9 +92,34 @@ class BridgeTest(unittest.TestCase):
                                        message("ping", id="two"), message("tools/list", id=3)])
         by_id = {r["id"]: r for r in replies}
         self.assertEqual(len(replies), 3)
-        self.assertEqual(by_id[1]["result"]["protocolVersion"], "2025-06-18")
+        self.assertEqual(by_id[1]["result"]["protocolVersion"], "2025-11-25")
         self.assertEqual(by_id["two"]["result"], {})
         self.assertEqual([t["name"] for t in by_id[3]["result"]["tools"]], TOOLS)
+        self.assertEqual(stderr, "")
+
+    def test_a_stateless_sequence_written_by_hand_passes_through(self):
+        # The 2026-07-28 revision on stdio: no initialize; each request names the revision and the
+        # client's capabilities in params._meta, and the bridge adds the headers that repeat them.
+        meta = {"io.modelcontextprotocol/protocolVersion": "2026-07-28",
+                "io.modelcontextprotocol/clientCapabilities": {},
+                "io.modelcontextprotocol/clientInfo": {"name": "hand-written", "version": "0"}}
+        harbor = self.harbor_id()
+        replies, stderr = self.bridge([
+            message("server/discover", id=1, _meta=meta),
+            message("tools/list", id=2, _meta=meta),
+            message("tools/call", id=3, name="basecamp_get_overdue_todos", arguments={"project_id": harbor},
+                    _meta=meta),
+            message("ping", id=4, _meta=meta),
+        ])
+        by_id = {r["id"]: r for r in replies}
+        self.assertEqual(by_id[1]["result"]["supportedVersions"][0], "2026-07-28")
+        self.assertEqual(by_id[1]["result"]["resultType"], "complete")
+        self.assertEqual([t["name"] for t in by_id[2]["result"]["tools"]], TOOLS)
+        self.assertEqual(by_id[2]["result"]["cacheScope"], "public")
+        self.assertFalse(by_id[3]["result"]["isError"])
+        self.assertTrue(by_id[3]["result"]["content"][0]["text"].startswith("Harbor Launch — 2 overdue to-dos"))
+        # The server's own error reply, sent with 404, reaches the host as it is.
+        self.assertEqual(by_id[4]["error"], {"code": -32601, "message": "method not found", "data": "ping"})
         self.assertEqual(stderr, "")
 
     def test_a_numeric_id_comes_back_as_it_was_written(self):
@@ -139,6 +169,7 @@ class BridgeTest(unittest.TestCase):
                               env=bridge_env(self.url, KEY))
         self.assertEqual(done.returncode, 0)
         self.assertIn("QUILLMERE_MCP_URL", done.stdout)
+        self.assertIn("MCP_TOOLSETS", done.stdout)
 
 
 class FakeEndpoint:

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <memory>
 
+#include "basecamp/conditional_request.h"
+#include "basecamp/request_slots.h"
 #include "basecamp/retry_policy.h"
 #include "platform/http_client.h"
 #include "platform/json_record_stream.h"
@@ -104,8 +106,14 @@ struct PageReader {
 }  // namespace
 
 BasecampClient::BasecampClient(HttpClient& http, RequestPacer* pacer, TokenSource& tokens, const Clock& clock,
-                               BasecampSettings settings)
-    : http_(http), pacer_(pacer), tokens_(tokens), clock_(clock), settings_(std::move(settings)) {}
+                               BasecampSettings settings, RequestSlots* slots, ConditionalCache* cache)
+    : http_(http),
+      pacer_(pacer),
+      tokens_(tokens),
+      clock_(clock),
+      settings_(std::move(settings)),
+      slots_(slots),
+      cache_(cache) {}
 
 HttpRequest BasecampClient::request(const std::string& url, const std::string& accessToken) const {
   return HttpRequest{"GET", url,
@@ -132,16 +140,16 @@ bool BasecampClient::waitForTurn(const Context& context) {
 
 // One GET to the API, within the rate limit, with a fresh token, and sent again after a pause while
 // Basecamp answers that it is busy (retry_policy.h). The last answer is what the caller sees.
-// `attempt` sends the request once, reading the answer's body with state made afresh for it.
-Result<HttpResponse> BasecampClient::send(const Context& context, const std::string& url, const Attempt& attempt) {
+// `fresh` makes the state that reads one attempt's answer.
+Result<HttpResponse> BasecampClient::send(const Context& context, const std::string& url, const FreshReader& fresh) {
   if (Status inside = checkOrigin(url); !inside) return inside.error();
   auto started = std::chrono::steady_clock::now();
   bool renewed = false;  // a token refused before it was due is refreshed once, and the request sent once more
   for (int retry = 1;; ++retry) {
+    const std::string scope = tokens_.connectionScope();  // before the token, which it must cover
     auto token = tokens_.validToken(context);
     if (!token) return token.error();
-    if (!waitForTurn(context)) return requestError(url, "request cancelled");
-    auto sent = attempt(request(url, token.value()));
+    auto sent = sendOnce(context, url, token.value(), scope, fresh);
     if (!sent) return sent;
     if (sent.value().head.status == 401 && !renewed) {
       renewed = true;
@@ -157,13 +165,28 @@ Result<HttpResponse> BasecampClient::send(const Context& context, const std::str
   }
 }
 
+// One attempt: it holds a request slot from before its turn at the pacer until its answer has
+// been read, so no more than the slots' number of requests are ever under way; a pause between
+// attempts holds none. A 304 counts at the pacer like any answer.
+Result<HttpResponse> BasecampClient::sendOnce(const Context& context, const std::string& url,
+                                              const std::string& accessToken, const std::string& scope,
+                                              const FreshReader& fresh) {
+  RequestSlots::Slot slot;
+  if (slots_ != nullptr) slot = slots_->acquire(context);
+  if ((slots_ != nullptr && !slot.held()) || !waitForTurn(context)) return requestError(url, "request cancelled");
+  ConditionalRequest conditional(cache_, scope, url);
+  HttpRequest outgoing = request(url, accessToken);
+  conditional.addValidators(outgoing);
+  BodySink reader = fresh();
+  auto sent = http_.send(context, outgoing, conditional.capturing(reader));
+  return conditional.settle(std::move(sent), reader, tokens_.connectionScope());
+}
+
 Status BasecampClient::fetchDocument(const Context& context, const std::string& url, const JsonTarget& target) {
   std::unique_ptr<DocumentReader> reader;
-  auto sent = send(context, url, [&](const HttpRequest& request) {
+  auto sent = send(context, url, [&]() -> BodySink {
     reader = std::make_unique<DocumentReader>(target);
-    return http_.send(context, request, [&reader](const HttpResponseHead& head, std::string_view chunk) {
-      return reader->consume(head, chunk);
-    });
+    return [&reader](const HttpResponseHead& head, std::string_view chunk) { return reader->consume(head, chunk); };
   });
   if (!sent) return sent.error();
   const HttpResponse& response = sent.value();
@@ -179,11 +202,9 @@ Result<PagesRead> BasecampClient::fetchPages(const Context& context, const std::
   std::string next = url;
   while (!next.empty() && read.pages < pageLimit) {
     std::unique_ptr<PageReader> reader;
-    auto sent = send(context, next, [&](const HttpRequest& request) {
+    auto sent = send(context, next, [&]() -> BodySink {
       reader = std::make_unique<PageReader>(list);
-      return http_.send(context, request, [&reader](const HttpResponseHead& head, std::string_view chunk) {
-        return reader->consume(head, chunk);
-      });
+      return [&reader](const HttpResponseHead& head, std::string_view chunk) { return reader->consume(head, chunk); };
     });
     if (!sent) return sent.error();
     const HttpResponse& response = sent.value();

@@ -1,8 +1,10 @@
 #pragma once
 // Reading Basecamp: one JSON document, or a JSON array spread over pages linked by their `Link`
 // headers. Every request carries a fresh access token from the token source, the configured
-// User-Agent and "Accept: application/json", waits for its turn at the pacer and is sent again
-// while Basecamp answers that it is busy; every failure comes back as one error.
+// User-Agent and "Accept: application/json", waits for a request slot (at most a few in flight
+// across the process) and for its turn at the pacer, is made conditional on the answer kept for
+// its address, and is sent again while Basecamp answers that it is busy; every failure comes back
+// as one error.
 
 #include <boost/json/value.hpp>
 
@@ -21,7 +23,9 @@
 #include "platform/json_decode.h"
 #include "platform/json_record_stream.h"
 
+class ConditionalCache;
 class RequestPacer;
+class RequestSlots;
 
 // At most this much of an error answer's body goes into the error text of a document fetch.
 inline constexpr std::size_t kErrorExcerptLimit = 8192;
@@ -49,11 +53,12 @@ struct BasecampSettings {
 
 // The one client of the Basecamp API, used from every worker thread at once. It borrows its
 // collaborators, which must outlive it: the outbound HTTP client, the pacer (none: requests go at
-// once), the token source and the clock.
+// once), the token source, the clock, the request slots (none: no bound on requests in flight)
+// and the conditional cache (none: every request is unconditional).
 class BasecampClient {
  public:
   BasecampClient(HttpClient& http, RequestPacer* pacer, TokenSource& tokens, const Clock& clock,
-                 BasecampSettings settings);
+                 BasecampSettings settings, RequestSlots* slots = nullptr, ConditionalCache* cache = nullptr);
 
   // Fetches one document and decodes it, while it streams in, into the record `target`
   // designates. Whatever follows the document's JSON value is ignored.
@@ -70,8 +75,11 @@ class BasecampClient {
   std::int64_t accountID() const { return tokens_.accountID(); }
 
  private:
-  using Attempt = std::function<Result<HttpResponse>(const HttpRequest& request)>;
-  Result<HttpResponse> send(const Context& context, const std::string& url, const Attempt& attempt);
+  // Makes fresh reading state for one attempt and returns the sink that feeds it.
+  using FreshReader = std::function<BodySink()>;
+  Result<HttpResponse> send(const Context& context, const std::string& url, const FreshReader& fresh);
+  Result<HttpResponse> sendOnce(const Context& context, const std::string& url, const std::string& accessToken,
+                                const std::string& scope, const FreshReader& fresh);
   Status checkOrigin(const std::string& url) const;
   bool waitForTurn(const Context& context);
   HttpRequest request(const std::string& url, const std::string& accessToken) const;
@@ -81,6 +89,8 @@ class BasecampClient {
   TokenSource& tokens_;
   const Clock& clock_;
   const BasecampSettings settings_;
+  RequestSlots* slots_;
+  ConditionalCache* cache_;
 };
 
 // The address of the next page in a Link header value, or "".
@@ -92,11 +102,6 @@ std::string withQuery(std::string_view url, std::string_view parameter);
 template <class T>
 Status getAbsolute(BasecampClient& basecamp, const Context& context, const std::string& url, T& target) {
   return basecamp.fetchDocument(context, url, JsonTarget(target));
-}
-
-template <class T>
-Status getJSON(BasecampClient& basecamp, const Context& context, std::string_view path, T& target) {
-  return getAbsolute(basecamp, context, accountURL(basecamp, path), target);
 }
 
 // Decodes every element of every page into records. On error the target is left as it was; when
@@ -134,10 +139,4 @@ Status appendAllAbsolute(BasecampClient& basecamp, const Context& context, const
   auto fetched = readPages(basecamp, context, url, target, pageLimit);
   if (!fetched) return fetched.error();
   return {};
-}
-
-template <class T>
-Status getAll(BasecampClient& basecamp, const Context& context, std::string_view path, std::vector<T>& target,
-              std::int64_t pageLimit) {
-  return getAllAbsolute(basecamp, context, accountURL(basecamp, path), target, pageLimit);
 }

@@ -2,11 +2,23 @@
 
 #include <gtest/gtest.h>
 
-
+#include "basecamp/conditional_cache.h"
 #include "basecamp/records.h"
 #include "testing/fake_http_client.h"
 
 namespace {
+
+// Reads by account-relative path; the reports follow the addresses Basecamp hands out instead.
+template <class T>
+Status getJSON(BasecampClient& basecamp, const Context& context, std::string_view path, T& target) {
+  return getAbsolute(basecamp, context, accountURL(basecamp, path), target);
+}
+
+template <class T>
+Status getAll(BasecampClient& basecamp, const Context& context, std::string_view path, std::vector<T>& target,
+              std::int64_t pageLimit) {
+  return getAllAbsolute(basecamp, context, accountURL(basecamp, path), target, pageLimit);
+}
 
 TEST(ParseNext, LinkHeaderVariants) {
   struct Case {
@@ -160,6 +172,82 @@ TEST_F(ApiClientTest, TransportErrorPassesUnchanged) {
 TEST_F(ApiClientTest, AccountZeroStillFormsTheAddress) {
   tokens.account = 0;
   EXPECT_EQ(accountURL(basecamp, "/projects.json"), "https://api/0/projects.json");
+}
+
+// A client with a conditional cache: what one request learned, the next one for the same address
+// asks about.
+class ConditionalTest : public ApiClientTest {
+ protected:
+  std::string validatorsOf(std::size_t request) const {
+    std::string named;
+    for (const auto& header : http.sent().at(request).headers) {
+      if (header.name == "If-None-Match" || header.name == "If-Modified-Since") named += header.name + "=" + header.value + ";";
+    }
+    return named;
+  }
+  std::vector<Project> readAll() {
+    std::vector<Project> projects;
+    auto read = basecamp.fetchPages(Context::background(), "https://api/42/projects.json", 5, JsonTarget(projects));
+    EXPECT_TRUE(read.ok()) << read.error().text;
+    if (read.ok()) total = read.value().total;
+    return projects;
+  }
+
+  ConditionalCache cache{1024 * 1024};
+  BasecampClient basecamp{http, nullptr, tokens, Clock::system(), {"https://api", "Tester (t@example.com)", "https://app"}, nullptr,
+                          &cache};
+  std::optional<std::int64_t> total;
+};
+
+TEST_F(ConditionalTest, A304ServesTheKeptPageWithItsLinkAndTotal) {
+  http.answer("https://api/42/projects.json", {200, page(1, 2), {next("https://api/p2"), {"X-Total-Count", "3"},
+                                                                {"ETag", "\"one\""}}, ""});
+  http.answer("https://api/p2", {200, page(3, 1), {{"Last-Modified", "Tue, 01 Apr 2025 10:00:00 GMT"}}, ""});
+  ASSERT_EQ(readAll().size(), 3u);
+  EXPECT_EQ(validatorsOf(0), "");
+  http.answer("https://api/42/projects.json", {304, "", {{"ETag", "\"one\""}}, ""});
+  http.answer("https://api/p2", {304, "", {}, ""});
+  total.reset();
+  auto again = readAll();
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_EQ(again[2].ID, 3);
+  EXPECT_EQ(total, 3);
+  EXPECT_EQ(validatorsOf(2), "If-None-Match=\"one\";");
+  EXPECT_EQ(validatorsOf(3), "If-Modified-Since=Tue, 01 Apr 2025 10:00:00 GMT;");
+}
+
+TEST_F(ConditionalTest, OnlyWholeSuccessesWithAValidatorAreKept) {
+  struct Case {
+    const char* name;
+    FakeHttpClient::Answer first;
+  };
+  const Case cases[] = {
+      {"no validator", {200, R"({"id":1})", {}, ""}},
+      {"an error answer", {404, R"({"error":"gone"})", {{"ETag", "\"e\""}}, ""}},
+      {"a body the reader stopped", {200, R"({"id":1} )" + std::string(70 * 1024, ' ') + "x", {{"ETag", "\"e\""}}, ""}},
+  };
+  std::string url = "https://api/42/projects/";
+  for (const auto& c : cases) {
+    url += "1";  // an address of its own for each case
+    http.answer(url, c.first);
+    Project project;
+    (void)basecamp.fetchDocument(Context::background(), url, JsonTarget(project));
+    (void)basecamp.fetchDocument(Context::background(), url, JsonTarget(project));
+    EXPECT_EQ(validatorsOf(http.sent().size() - 1), "") << c.name;
+  }
+  EXPECT_EQ(cache.entries(), 0u);
+}
+
+TEST_F(ConditionalTest, AnotherAccountSendsNoValidatorAndAStray304IsRefused) {
+  http.answer("https://api/42/projects/1.json", {200, R"({"id":1})", {{"ETag", "\"e\""}}, ""});
+  Project project;
+  ASSERT_TRUE(basecamp.fetchDocument(Context::background(), "https://api/42/projects/1.json", JsonTarget(project)));
+  tokens.account = 43;
+  http.answer("https://api/42/projects/1.json", {304, "", {}, ""});
+  auto refused = basecamp.fetchDocument(Context::background(), "https://api/42/projects/1.json", JsonTarget(project));
+  EXPECT_EQ(validatorsOf(1), "");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().text, "Basecamp 304 Not Modified: ");
 }
 
 }  // namespace

@@ -27,6 +27,11 @@ std::int64_t TokenKeeper::accountID() const {
   return state_.AccountID;
 }
 
+std::string TokenKeeper::connectionScope() const {
+  ReaderLock hold(mu_);
+  return fmt::format("{}/{}", state_.AccountID, connections_);
+}
+
 std::optional<std::string> TokenKeeper::expiry() const {
   ReaderLock hold(mu_);
   return refusal_;
@@ -43,6 +48,7 @@ Status TokenKeeper::replace(TokenState state) {
     WriterLock hold(mu_);
     state_ = std::move(state);
     refusal_.reset();
+    ++connections_;
   }
   return save();
 }

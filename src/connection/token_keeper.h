@@ -47,6 +47,8 @@ class TokenKeeper : public TokenSource {
 
   TokenState current() const EXCLUDES(mu_);
   std::int64_t accountID() const override EXCLUDES(mu_);
+  // The account and the number of the connection since start-up (replace() counts one more).
+  std::string connectionScope() const override EXCLUDES(mu_);
   // The refusing answer while the current state stands refused for good; nothing otherwise.
   std::optional<std::string> expiry() const EXCLUDES(mu_);
   // What a caller is told once the token endpoint has refused a refresh for good with `answer`.
@@ -85,6 +87,7 @@ class TokenKeeper : public TokenSource {
   mutable SharedMutex mu_;
   TokenState state_ GUARDED_BY(mu_);
   std::optional<std::string> refusal_ GUARDED_BY(mu_);
+  std::uint64_t connections_ GUARDED_BY(mu_) = 0;  // new connections since start-up
 
   // Lets one save finish before the next begins, so that overlapping saves cannot interleave
   // their writes; each writes the state as it stands when its turn comes.

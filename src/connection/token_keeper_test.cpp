@@ -240,4 +240,22 @@ TEST(TokenKeeperUpdate, CompareAndSetChangesOnlyTheStateItExpects) {
   EXPECT_EQ(contentsOf(scratch.path() / "token.json"), encodeTokenFile(second));
 }
 
+TEST(TokenKeeperUpdate, EveryNewConnectionHasItsOwnScopeAndARefreshKeepsIt) {
+  ScratchDir scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  FakeHttpClient unused;
+  TokenKeeper keeper(unused, Clock::system(), settingsFor(scratch.path() / "token.json"));
+  const TokenState first{"a", "r", 10, 1, "One"};
+  ASSERT_TRUE(keeper.replace(first).ok());
+  const std::string connected = keeper.connectionScope();
+  ASSERT_TRUE(keeper.compareAndSet(first, TokenState{"b", "r", 20, 1, "One"}));
+  EXPECT_EQ(keeper.connectionScope(), connected);
+  ASSERT_TRUE(keeper.replace(first).ok());  // the same account, connected again
+  const std::string again = keeper.connectionScope();
+  EXPECT_NE(again, connected);
+  ASSERT_TRUE(keeper.replace(TokenState{"c", "r", 10, 2, "Two"}).ok());
+  EXPECT_NE(keeper.connectionScope(), again);
+  EXPECT_NE(keeper.connectionScope(), connected);
+}
+
 }  // namespace

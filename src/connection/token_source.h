@@ -21,4 +21,8 @@ class TokenSource {
                                                                const std::string& refused) = 0;
   // The connected Basecamp account; 0 when none is.
   virtual std::int64_t accountID() const = 0;
+  // Names the connected account and its connection: it changes with every new connection (another
+  // account, or the same one connected again), never with a refresh. What was learned under one
+  // scope, such as the answers kept for conditional requests, is never used under another.
+  virtual std::string connectionScope() const { return std::to_string(accountID()); }
 };

@@ -1,7 +1,13 @@
 #include "mcp/endpoint.h"
 
+#include "mcp/batch.h"
 #include "mcp/dispatch.h"
+#include "mcp/message.h"
+#include "mcp/protocol_version.h"
 #include "mcp/rpc.h"
+#include "mcp/rpc_reply.h"
+#include "mcp/stateless.h"
+#include "mcp/stateless_headers.h"
 #include "platform/ascii.h"
 #include "platform/query.h"
 #include "platform/secure.h"
@@ -11,9 +17,10 @@
 
 namespace {
 
-constexpr std::string_view kInitializeResult =
-    R"({"capabilities":{"tools":{"listChanged":false}},"protocolVersion":"2025-06-18",)"
-    R"("serverInfo":{"name":"quillmere-readonly","version":"1.0.0"}})";
+constexpr std::string_view kInitializeResultStart =
+    R"({"capabilities":{"tools":{"listChanged":false}},"protocolVersion":")";
+constexpr std::string_view kInitializeResultEnd =
+    R"(","serverInfo":{"name":"quillmere-readonly","version":"1.0.0"}})";
 constexpr std::string_view kDescription =
     R"({"endpoint":"/mcp","name":"quillmere-readonly","transport":"streamable-http"})";
 
@@ -32,24 +39,34 @@ bool acceptsEventStream(const Request& request) {
   return false;
 }
 
-void writeRPC(Response& response, const RPCResponse& reply) { writeJSON(response, 200, reply); }
-
-void writeRPCError(Response& response, const ExactUntyped* id, std::int64_t code, std::string message,
-                   std::string data) {
-  RPCResponse reply;
-  if (id != nullptr) reply.ID = *id;
-  reply.Error = RPCError{code, std::move(message), std::move(data)};
-  writeRPC(response, reply);
+// The client's revision when the server speaks it, else the newest legacy one: a version that is
+// not a string, or params that are not an object, ask for none.
+std::string initializeResult(const RPCParams& params) {
+  std::string_view asked;
+  if (params.ProtocolVersion && params.ProtocolVersion->is_string()) {
+    const boost::json::string& version = params.ProtocolVersion->get_string();
+    asked = std::string_view(version.data(), version.size());
+  }
+  std::string result(kInitializeResultStart);
+  result += negotiateLegacyRevision(asked);
+  result += kInitializeResultEnd;
+  return result;
 }
 
-void writeResult(Response& response, const ExactUntyped* id, std::string_view result) {
-  writeJSONText(response, 200, encodeResultReply(id, result));
+// Acknowledged with an empty 202 in every revision, before any check of headers or _meta: a
+// notification (no id member at all), notifications/initialized even when it carries an id, and
+// a response the client posts.
+bool acknowledged(const RPCRequest& rpc) {
+  bool notification = !rpc.ID.value.has_value() && rpc.Method.starts_with("notifications/");
+  return notification || rpc.Method == "notifications/initialized" || isResponse(rpc);
 }
 
-// A tools/call waits on Basecamp: its parameters are read here, on the event loop, and the call
-// itself is left to a worker thread.
-void answerToolCall(const McpRoute& route, Response& response, const Request& request, RPCRequest& rpc) {
-  auto params = decodeToolCallParams(rpc, request.body);
+// A tools/call waits on Basecamp: its parameters are taken here, on the event loop (`text` is
+// what the message was decoded from); the call itself is left to a worker thread.
+void answerToolCall(const McpRoute& route, Response& response, const Request& request, DecodedMessage& message,
+                    std::string_view text) {
+  auto params = toolCallParams(message, text);
+  RPCRequest& rpc = message.envelope;
   if (!params) return writeRPCError(response, replyID(rpc), kInvalidParams, "invalid params", params.error().text);
   response.blockingJob = [&route, &request, rpc = std::move(rpc), params = std::move(params.value())](Response& answer) {
     writeResult(answer, replyID(rpc),
@@ -57,22 +74,78 @@ void answerToolCall(const McpRoute& route, Response& response, const Request& re
   };
 }
 
-void answer(const McpRoute& route, Response& response, const Request& request, RPCRequest& rpc) {
-  const ExactUntyped* id = replyID(rpc);
-  const std::string& method = rpc.Method;
-  if (method == "initialize") return writeResult(response, id, kInitializeResult);
-  if (method == "ping") return writeResult(response, id, "{}");
+// The method table of the legacy revisions.
+void answerLegacy(const McpRoute& route, Response& response, const Request& request, DecodedMessage& message,
+                  std::string_view text) {
+  const ExactUntyped* id = replyID(message.envelope);
+  const std::string& method = message.envelope.Method;
   if (method == "tools/list") return writeResult(response, id, route.tools.listResult());
-  // A notification (no id member at all) must not be answered: it is acknowledged with an empty
-  // 202. notifications/initialized is acknowledged even when it carries an id, and so is a
-  // response the client posts.
-  bool notification = !rpc.ID.value.has_value() && method.starts_with("notifications/");
-  if (notification || method == "notifications/initialized" || isResponse(rpc)) {
+  if (method == "tools/call") return answerToolCall(route, response, request, message, text);
+  if (method == "ping") return writeResult(response, id, "{}");
+  if (method == "initialize") return writeResult(response, id, initializeResult(message.params));
+  writeRPCError(response, id, kMethodNotFound, "method not found", method);
+}
+
+void answer(const McpRoute& route, Response& response, const Request& request, DecodedMessage& message) {
+  if (acknowledged(message.envelope)) {
     response.status = 202;
     return;
   }
-  if (method == "tools/call") return answerToolCall(route, response, request, rpc);
-  writeRPCError(response, id, kMethodNotFound, "method not found", method);
+  std::string_view headerVersion = trimBlanks(request.header(kProtocolVersionHeader));
+  if (wantsStatelessRevision(message, headerVersion)) return answerStateless(route, response, request, message);
+  // No header: a 2025-03-26 client, which sends none.
+  if (!headerVersion.empty() && !isLegacyRevision(headerVersion)) {
+    return writeUnsupportedVersion(response, replyID(message.envelope), headerVersion);
+  }
+  answerLegacy(route, response, request, message, request.body);
+}
+
+// The reply to one message of a batch, answered as a message of the 2025-03-26 revision on its
+// own would be (on this worker thread, a tool call included); nothing when it needs none.
+std::optional<std::string> batchReply(const McpRoute& route, const Request& request, std::string_view text) {
+  Response reply;
+  Result<DecodedMessage> message = decodeMessage(text);
+  if (!message) {
+    writeRPCError(reply, nullptr, kParseError, "parse error", message.error().text);
+  } else if (acknowledged(message.value().envelope)) {
+    return std::nullopt;
+  } else {
+    answerLegacy(route, reply, request, message.value(), text);
+  }
+  if (reply.blockingJob) {
+    auto job = std::move(reply.blockingJob);
+    job(reply);
+  }
+  if (!reply.body.empty() && reply.body.back() == '\n') reply.body.pop_back();
+  return std::move(reply.body);
+}
+
+// A whole batch waits on a worker thread: its tool calls run one after another, within the
+// deadline of the request that carried them.
+void answerBatch(const McpRoute& route, Response& response, const Request& request) {
+  auto messages = splitBatch(request.body);
+  if (!messages) return writeRPCError(response, nullptr, kParseError, "parse error", messages.error().text);
+  if (messages.value().empty()) return writeRPCError(response, nullptr, kInvalidRequest, "invalid request", "empty batch");
+  response.blockingJob = [&route, &request, messages = std::move(messages.value())](Response& answer) {
+    std::string replies;
+    for (std::string_view text : messages) {
+      std::optional<std::string> reply = batchReply(route, request, text);
+      if (!reply) continue;
+      replies += replies.empty() ? '[' : ',';
+      replies += *reply;
+    }
+    if (replies.empty()) {
+      answer.status = 202;  // notifications and responses only
+      return;
+    }
+    replies += ']';
+    writeJSONText(answer, 200, std::move(replies));
+  };
+}
+
+bool acceptsBatch(const Request& request) {
+  std::string_view version = trimBlanks(request.header(kProtocolVersionHeader));
+  return version.empty() || version == kBatchRevision;
 }
 
 struct ErrorReply {
@@ -138,8 +211,8 @@ void mcp(const McpRoute& route, Response& response, const Request& request) {
     return;
   }
   if (request.bodyError) return writeRPCError(response, nullptr, kParseError, "read error", request.bodyError->text);
-  RPCRequest rpc;
-  Status decoded = decodeJsonText(request.body, rpc);
-  if (!decoded) return writeRPCError(response, nullptr, kParseError, "parse error", decoded.error().text);
-  answer(route, response, request, rpc);
+  Result<DecodedMessage> message = decodeMessage(request.body);
+  if (!message && looksLikeBatch(request.body) && acceptsBatch(request)) return answerBatch(route, response, request);
+  if (!message) return writeRPCError(response, nullptr, kParseError, "parse error", message.error().text);
+  answer(route, response, request, message.value());
 }

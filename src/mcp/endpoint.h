@@ -1,6 +1,8 @@
 #pragma once
-// "/mcp": JSON-RPC 2.0 over HTTP, one message per POST, each answered by one JSON body. No
-// sessions, no event stream, no state between requests.
+// "/mcp": JSON-RPC 2.0 over HTTP, one message per POST (or a batch, under 2025-03-26), each
+// answered by one JSON body. No sessions, no event stream, no state between requests. Speaks the
+// legacy revisions 2025-03-26, 2025-06-18 and 2025-11-25 (protocol_version.h) and the stateless
+// 2026-07-28 (stateless.h), chosen per request.
 
 #include <chrono>
 #include <string>
@@ -35,6 +37,7 @@ bool mcpAdmit(const McpAdmission& admission, Response& response, const Request& 
 // From the header of an admitted request: true when mcp reads the body (a POST).
 bool mcpReadsBody(const Request& request);
 
-// Answers an admitted request. The body is decoded once; a tools/call, which waits on Basecamp,
-// is left as the response's blocking job.
+// Answers an admitted request. The body is decoded once (a tools/call's parameters once more, from
+// its text); a tools/call, which waits on Basecamp, is left as the response's blocking job, and so
+// is a batch.
 void mcp(const McpRoute& route, Response& response, const Request& request);

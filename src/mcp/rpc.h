@@ -42,6 +42,33 @@ struct RPCError {
   }
 };
 
+// An error whose data is any JSON, as the stateless revision's errors carry objects.
+struct RPCErrorJson {
+  std::int64_t Code = 0;
+  std::string Message;
+  std::optional<RawJson> Data;  // the encoded data; its text must outlive the encoding
+
+  template <class Self, class Visitor>
+  static void describe(Self& self, Visitor& field) {
+    field("code", self.Code);
+    field("message", self.Message);
+    field("data", self.Data, FieldOption::kOmitEmpty);
+  }
+};
+
+struct RPCErrorJsonResponse {
+  std::string JSONRPC = "2.0";
+  ExactUntyped ID;
+  RPCErrorJson Error;
+
+  template <class Self, class Visitor>
+  static void describe(Self& self, Visitor& field) {
+    field("jsonrpc", self.JSONRPC);
+    field("id", self.ID, FieldOption::kOmitEmpty);
+    field("error", self.Error);
+  }
+};
+
 struct RPCResponse {
   std::string JSONRPC = "2.0";
   ExactUntyped ID;  // a number is written with the text it was sent with
@@ -60,6 +87,11 @@ struct RPCResponse {
 inline constexpr std::int64_t kParseError = -32700;
 inline constexpr std::int64_t kMethodNotFound = -32601;
 inline constexpr std::int64_t kInvalidParams = -32602;
+inline constexpr std::int64_t kInvalidRequest = -32600;
+// The stateless revision's errors: headers that do not match the body, and a revision the server
+// does not speak (also sent for a legacy MCP-Protocol-Version header it does not know).
+inline constexpr std::int64_t kHeaderMismatch = -32020;
+inline constexpr std::int64_t kUnsupportedProtocolVersion = -32022;
 
 // The reply to a call that succeeded, `result` being its JSON text: the same bytes as an
 // RPCResponse holding them, written without the record, as the cheap methods answer often.

@@ -21,6 +21,15 @@ class AccountReports {
 
   // --- What is due: assignments, overdue to-dos, the schedule ---
 
+  // The connected person's open assignments, priorities first; with a due `scope` ("overdue",
+  // "due_today", ... see assignment_report.h) only those. An unknown scope fails, unread.
+  Result<std::string> assignments(const Context& context, std::string_view scope, std::int64_t limit);
+  // Every overdue to-do of the account, grouped by how late it is.
+  Result<std::string> accountOverdue(const Context& context, std::int64_t limit);
+  // The schedule of today and the `days` - 1 days after it (1 to kMaxScheduleDays).
+  Result<std::string> upcomingSchedule(const Context& context, std::int64_t days, std::int64_t limit);
+  static constexpr std::int64_t kMaxScheduleDays = 62;
+
   // --- Finding and reading: search, one item, a card table ---
 
   // What the account's search finds for `query`, narrowed to one recording `type` and one project
@@ -37,5 +46,5 @@ class AccountReports {
 
  private:
   BasecampClient& basecamp_;
-  [[maybe_unused]] const Clock& clock_;  // marked until a report of dates reads it
+  const Clock& clock_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace {
 
@@ -17,8 +18,6 @@ std::span<const HtmlEntity> bucket(unsigned char first) {
 }
 
 }  // namespace
-
-std::span<const HtmlEntity> htmlEntities() { return kHtmlEntities; }
 
 std::string_view findHtmlEntity(std::string_view name) {
   if (name.empty() || name.size() > kMaxNameLength) return {};

@@ -9,16 +9,12 @@
 // so every function here is safe to call from any number of threads.
 
 #include <cstddef>
-#include <span>
 #include <string_view>
 
 struct HtmlEntity {
   std::string_view name;  // "amp;" or the legacy "amp"
   std::string_view utf8;  // the expansion, one or two characters in UTF-8; never empty
 };
-
-// The whole table, sorted by name in byte order.
-std::span<const HtmlEntity> htmlEntities();
 
 // The expansion of the entry named exactly `name` (with its ';' where it has one), or the empty
 // view when there is none.

@@ -3,10 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace {
+
+// The table itself (kHtmlEntities, sorted by name in byte order), included here as the lookups'
+// file includes it, so that the tests can walk every entry.
+#include "reports/html_entity_table.inc"
+
+std::span<const HtmlEntity> htmlEntities() { return kHtmlEntities; }
 
 struct Sample {
   std::string_view name;

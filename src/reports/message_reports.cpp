@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "basecamp/api_client.h"
+#include "basecamp/side_by_side.h"
 #include "reports/local_time.h"
 #include "reports/report_helpers.h"
 #include "reports/shortfalls.h"
@@ -15,6 +16,8 @@ namespace {
 
 constexpr std::int64_t kMessagePages = 5;
 constexpr std::int64_t kTimelinePages = 5;
+// How many message boards are read at once; a project rarely has more than a few.
+constexpr std::size_t kBoardsSideBySide = 4;
 
 // Reads one board's newest posts, at least `limit` of them when it has that many. Basecamp sends
 // them newest first when asked, so the pages after those hold only older posts.
@@ -37,17 +40,29 @@ Status readBoard(BasecampClient& basecamp, const Context& context, const Project
   return {};
 }
 
-// Every enabled message board's newest posts. Fails when no board could be read.
+// Every enabled message board's newest posts, the boards read side by side and put together in
+// the dock's order. Fails when no board could be read.
 Result<MessagesRead> readBoards(BasecampClient& basecamp, const Context& context, const Project& project,
                                 std::int64_t limit) {
+  std::vector<const DockItem*> items;
+  for (const auto& item : project.Dock) {
+    if (item.Name == "message_board" && item.Enabled && !item.URL.empty()) items.push_back(&item);
+  }
+  std::vector<MessagesRead> found(items.size());
+  std::vector<Status> statuses(items.size());
+  sideBySide(items.size(), kBoardsSideBySide, [&](std::size_t i) {
+    statuses[i] = readBoard(basecamp, context, project, *items[i], limit, found[i]);
+  });
   MessagesRead out;
   PartsRead boards("the messages", "message boards");
-  for (const auto& item : project.Dock) {
-    if (item.Name != "message_board" || !item.Enabled || item.URL.empty()) continue;
+  for (std::size_t i = 0; i < items.size(); ++i) {
     std::size_t index = boards.add();
-    if (Status read = readBoard(basecamp, context, project, item, limit, out); !read) {
-      boards.failed(index, item.Title.empty() ? "Message Board" : item.Title, read.error());
+    if (!statuses[i]) {
+      boards.failed(index, items[i]->Title.empty() ? "Message Board" : items[i]->Title, statuses[i].error());
+      continue;
     }
+    std::move(found[i].messages.begin(), found[i].messages.end(), std::back_inserter(out.messages));
+    out.shortfalls.add(found[i].shortfalls);
   }
   if (context.cancelled()) return makeError("request cancelled");
   if (boards.allFailed()) return boards.firstError();

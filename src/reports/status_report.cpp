@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <functional>
+#include <optional>
 
+#include "basecamp/side_by_side.h"
 #include "reports/project_reports.h"
 #include "reports/shortfalls.h"
 #include "reports/todo_reports.h"
@@ -36,19 +39,28 @@ Result<std::string> rendered(const Result<Read>& read, const Render& render) {
 
 }  // namespace
 
+// Once the project is read, its sections depend on nothing but it: they are read side by side,
+// each into its own place.
 Result<SnapshotGathering> gatherSnapshot(BasecampClient& basecamp, const Clock& clock, const Context& context,
                                          std::int64_t projectID) {
   auto fetched = gatherProject(basecamp, context, projectID);
   if (!fetched) return fetched.error();
   const Project& project = fetched.value();
-  auto todos = collectTodos(basecamp, context, project);
-  auto messages = gatherMessages(basecamp, context, project, kSnapshotMessages);
-  auto activity = gatherActivity(basecamp, clock, context, project, kSnapshotDays, kSnapshotEntries);
-  auto cards = gatherCardTables(basecamp, context, project);
+  std::optional<Result<TodoGathering>> todos;
+  std::optional<Result<MessagesRead>> messages;
+  std::optional<Result<TimelineRead>> activity;
+  std::optional<Result<std::vector<CardTableRead>>> cards;
+  const std::array<std::function<void()>, 4> sections{
+      [&] { todos.emplace(collectTodos(basecamp, context, project)); },
+      [&] { messages.emplace(gatherMessages(basecamp, context, project, kSnapshotMessages)); },
+      [&] { activity.emplace(gatherActivity(basecamp, clock, context, project, kSnapshotDays, kSnapshotEntries)); },
+      [&] { cards.emplace(gatherCardTables(basecamp, context, project)); },
+  };
+  sideBySide(sections.size(), sections.size(), [&](std::size_t i) { sections[i](); });
   if (context.cancelled()) return makeError("request cancelled");
-  if (!cards) return cards.error();
-  return SnapshotGathering{project, std::move(todos), std::move(messages), std::move(activity),
-                           std::move(cards.value())};
+  if (!*cards) return cards->error();
+  return SnapshotGathering{project, std::move(*todos), std::move(*messages), std::move(*activity),
+                           std::move(cards->value())};
 }
 
 Result<std::string> renderSnapshot(const SnapshotGathering& snapshot, std::string_view today) {

@@ -3,12 +3,19 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <unordered_set>
 
 #include "basecamp/api_client.h"
+#include "basecamp/side_by_side.h"
 #include "reports/report_helpers.h"
 
 namespace {
+
+// How many lists of a to-do set are read at once. The requests in flight are bounded for the
+// whole process elsewhere; this bounds the threads of one call.
+constexpr std::size_t kListsSideBySide = 6;
 
 // How many items the first `pages` pages of a collection hold: 15, 30, 50, then 100 each.
 std::int64_t itemsInPages(std::int64_t pages) {
@@ -39,7 +46,9 @@ class TodoSink {
 };
 
 // The walk through every enabled to-do set, its lists and their groups. A part that cannot be
-// read is left out and named; the walk fails only when no part could be read.
+// read is left out and named; the walk fails only when no part could be read. The lists of a set
+// are read side by side; what each list's reads found is applied to the gathering afterwards, list
+// after list, so that the report is the one a walk in order would give.
 class TodoWalk {
  public:
   TodoWalk(BasecampClient& basecamp, const Context& context, const Project& project, TodoGathering& out)
@@ -60,6 +69,9 @@ class TodoWalk {
   }
 
  private:
+  // What the reads of one list found, each applied to the gathering in the order it was read.
+  using Findings = std::vector<std::function<void()>>;
+
   void readSet(const DockItem& item) {
     std::size_t index = sets_.add();
     std::string name = item.Title.empty() ? "To-dos" : item.Title;
@@ -72,36 +84,50 @@ class TodoWalk {
     auto read = readPages(basecamp_, context_, address, lists, kTodoWalkPages);
     if (!read) return sets_.failed(index, name, read.error());
     if (read.value().cut) out_.shortfalls.pagesCut("the to-do lists of " + name, read.value(), lists.size());
-    for (const auto& list : lists) readList(list);
-  }
-
-  void readList(const TodoList& list) {
-    std::string fallback = list.URL.empty() ? todosURL(basecamp_, project_.ID, list.ID) : list.URL;
-    readTodos(lists_, list, list.TodosURL.empty() ? fallback : list.TodosURL);
-    std::size_t index = listGroups_.add();
-    std::vector<TodoList> groups;
-    std::string address = list.GroupsURL.empty() ? groupsURL(basecamp_, project_.ID, list.ID) : list.GroupsURL;
-    auto read = readPages(basecamp_, context_, address, groups, kTodoWalkPages);
-    if (!read) return listGroups_.failed(index, nameOf(list), read.error());
-    if (read.value().cut) out_.shortfalls.pagesCut("the groups of " + nameOf(list), read.value(), groups.size());
-    for (const auto& group : groups) {
-      readTodos(groups_, group, group.TodosURL.empty() ? todosURL(basecamp_, project_.ID, group.ID) : group.TodosURL);
+    std::vector<Findings> found(lists.size());
+    sideBySide(lists.size(), kListsSideBySide, [&](std::size_t i) { found[i] = readList(lists[i]); });
+    for (const auto& findings : found) {
+      for (const auto& apply : findings) apply();
     }
   }
 
-  void readTodos(PartsRead& parts, const TodoList& list, const std::string& address) {
-    std::size_t index = parts.add();
-    std::vector<Todo> todos;
-    auto read = readPages(basecamp_, context_, address, todos, kTodoWalkPages);
-    if (!read) return parts.failed(index, nameOf(list), read.error());
-    if (read.value().cut) out_.shortfalls.pagesCut("the to-dos of " + nameOf(list), read.value(), todos.size());
-    sink_.add(todos);
+  // Runs on a thread of its own: it reads, and leaves the gathering and the parts to its findings.
+  Findings readList(const TodoList& list) {
+    Findings findings;
+    std::string fallback = list.URL.empty() ? todosURL(basecamp_, project_.ID, list.ID) : list.URL;
+    readTodos(findings, lists_, list, list.TodosURL.empty() ? fallback : list.TodosURL);
+    std::vector<TodoList> groups;
+    std::string address = list.GroupsURL.empty() ? groupsURL(basecamp_, project_.ID, list.ID) : list.GroupsURL;
+    auto read = readPages(basecamp_, context_, address, groups, kTodoWalkPages);
+    findings.push_back([this, read, name = nameOf(list), count = groups.size()] {
+      std::size_t index = listGroups_.add();
+      if (!read) return listGroups_.failed(index, name, read.error());
+      if (read.value().cut) out_.shortfalls.pagesCut("the groups of " + name, read.value(), count);
+    });
+    if (!read) return findings;
+    for (const auto& group : groups) {
+      readTodos(findings, groups_, group,
+                group.TodosURL.empty() ? todosURL(basecamp_, project_.ID, group.ID) : group.TodosURL);
+    }
+    return findings;
+  }
+
+  void readTodos(Findings& findings, PartsRead& parts, const TodoList& list, const std::string& address) {
+    auto todos = std::make_shared<std::vector<Todo>>();
+    auto read = readPages(basecamp_, context_, address, *todos, kTodoWalkPages);
+    findings.push_back([this, &parts, read, todos, name = nameOf(list)] {
+      std::size_t index = parts.add();
+      if (!read) return parts.failed(index, name, read.error());
+      if (read.value().cut) out_.shortfalls.pagesCut("the to-dos of " + name, read.value(), todos->size());
+      sink_.add(*todos);
+    });
   }
 
   BasecampClient& basecamp_;
   const Context& context_;
   const Project& project_;
   TodoGathering& out_;
+  // Changed only on the walk's own thread, as findings are applied.
   TodoSink sink_;
   PartsRead sets_{"the to-do lists", "to-do sets"};
   PartsRead lists_{"the to-dos", "to-do lists"};

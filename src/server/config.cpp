@@ -1,5 +1,8 @@
 #include "server/config.h"
 
+#include <fmt/format.h>
+
+#include <charconv>
 #include <cstdlib>
 
 #include "platform/duration.h"
@@ -40,9 +43,10 @@ Config readConfig(const Environment& env) {
   cfg.APIOrigin = orDefault(env, "BASECAMP_API_ORIGIN", "https://3.basecampapi.com");
   cfg.AuthOrigin = orDefault(env, "BASECAMP_AUTH_ORIGIN", "https://launchpad.37signals.com");
   cfg.AppOrigin = orDefault(env, "BASECAMP_APP_ORIGIN", "https://3.basecamp.com");
-  cfg.RateLimit = orDefault(env, "BASECAMP_RATE_LIMIT", "50/10s");
+  cfg.BasecampRateLimit = orDefault(env, "BASECAMP_RATE_LIMIT", "50/10s");
   cfg.ToolCallTimeout = orDefault(env, "TOOL_CALL_TIMEOUT", "55s");
   cfg.Toolsets = orDefault(env, "MCP_TOOLSETS", "reports");
+  cfg.CacheMiB = orDefault(env, "BASECAMP_CACHE_MIB", "32");
   return cfg;
 }
 
@@ -55,13 +59,25 @@ Result<std::chrono::milliseconds> parseToolCallTimeout(std::string_view text) {
   return *timeout;
 }
 
+Result<std::size_t> parseCacheMiB(std::string_view text) {
+  std::size_t mebibytes = 0;
+  auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), mebibytes);
+  if (text.empty() || failure != std::errc() || end != text.data() + text.size() || mebibytes > kLargestCacheMiB) {
+    return makeError(fmt::format("expected a whole number of MiB from 0 to {}, such as 32; got \"{}\"",
+                                 kLargestCacheMiB, text));
+  }
+  return mebibytes * 1024 * 1024;
+}
+
 Result<Settings> checkSettings(const Config& cfg) {
-  auto rateLimit = parseRateLimit(cfg.RateLimit);
+  auto rateLimit = parseRateLimit(cfg.BasecampRateLimit);
   if (!rateLimit) return makeError("BASECAMP_RATE_LIMIT: " + rateLimit.error().text);
   auto callTimeout = parseToolCallTimeout(cfg.ToolCallTimeout);
   if (!callTimeout) return makeError("TOOL_CALL_TIMEOUT: " + callTimeout.error().text);
   auto toolsets = parseToolsets(cfg.Toolsets);
   if (!toolsets) return makeError("MCP_TOOLSETS: " + toolsets.error().text);
+  auto cacheBytes = parseCacheMiB(cfg.CacheMiB);
+  if (!cacheBytes) return makeError("BASECAMP_CACHE_MIB: " + cacheBytes.error().text);
   OAuthClient client{cfg.AuthOrigin, cfg.BasecampClientID, cfg.BasecampSecret, cfg.UserAgent};
   return Settings{cfg.Port,
                   cfg.PublicURL,
@@ -69,6 +85,7 @@ Result<Settings> checkSettings(const Config& cfg) {
                   callTimeout.value(),
                   rateLimit.value(),
                   toolsets.value(),
+                  cacheBytes.value(),
                   BasecampSettings{cfg.APIOrigin, cfg.UserAgent, cfg.AppOrigin},
                   TokenKeeperSettings{cfg.TokenFile, client, cfg.PublicURL},
                   OAuthSettings{client, cfg.BasecampRedirect, cfg.PublicURL, cfg.MCPKey, cfg.AccountID}};

@@ -3,6 +3,7 @@
 // them. An empty variable counts as unset.
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,11 +34,13 @@ struct Config {
   // The web app, whose addresses (`app_url`) the reports print and a client may hand back.
   std::string AppOrigin;
   // Requests per window allowed to the API, e.g. "50/10s"; "0" for no pacing.
-  std::string RateLimit;
+  std::string BasecampRateLimit;
   // How long a tool call may run, e.g. "55s".
   std::string ToolCallTimeout;
   // Which toolsets the server offers, e.g. "reports,account".
   std::string Toolsets;
+  // How many MiB of Basecamp's answers are kept for conditional requests; "0" for none.
+  std::string CacheMiB;
 };
 
 // Returns the value of an environment variable, "" when unset.
@@ -56,6 +59,8 @@ struct Settings {
   std::chrono::milliseconds toolCallTimeout{};
   RateLimit rateLimit;
   Toolsets toolsets;
+  // The memory for answers kept for conditional requests; 0: every request is unconditional.
+  std::size_t cacheBytes = 0;
   BasecampSettings basecamp;
   TokenKeeperSettings tokens;
   OAuthSettings oauth;
@@ -68,3 +73,7 @@ Result<Settings> checkSettings(const Config& cfg);
 // answer can still be written within the server's write time-out.
 inline constexpr std::chrono::seconds kLongestToolCall{110};
 Result<std::chrono::milliseconds> parseToolCallTimeout(std::string_view text);
+
+// BASECAMP_CACHE_MIB: a whole number of MiB from 0 to kLargestCacheMiB, as bytes.
+inline constexpr std::size_t kLargestCacheMiB = 65536;
+Result<std::size_t> parseCacheMiB(std::string_view text);

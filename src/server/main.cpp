@@ -3,6 +3,8 @@
 // until SIGTERM or SIGINT.
 
 #include "basecamp/api_client.h"
+#include "basecamp/conditional_cache.h"
+#include "basecamp/request_slots.h"
 #include "connection/oauth.h"
 #include "connection/token_keeper.h"
 #include "mcp/endpoint.h"
@@ -22,6 +24,10 @@
 
 namespace {
 
+// At most this many requests to Basecamp are under way at once, across every tool call and the
+// reads each runs side by side: a browser's habit with one host.
+constexpr int kRequestsInFlight = 6;
+
 // The collaborators of the routes, each built from the settings it reads and given only the
 // pieces it uses. Members are built in order and destroyed in reverse.
 struct Server {
@@ -30,7 +36,10 @@ struct Server {
         http(makeCurlHttpClient()),
         pacer(settings.rateLimit),
         tokens(*http, Clock::system(), settings.tokens),
-        basecamp(*http, &pacer, tokens, Clock::system(), settings.basecamp),
+        slots(kRequestsInFlight),
+        cache(settings.cacheBytes),
+        basecamp(*http, &pacer, tokens, Clock::system(), settings.basecamp, &slots,
+                 settings.cacheBytes > 0 ? &cache : nullptr),
         reports(basecamp, Clock::system()),
         accountReports(basecamp, Clock::system()),
         tools(reports, accountReports, settings.toolsets),
@@ -42,6 +51,8 @@ struct Server {
   std::unique_ptr<HttpClient> http;
   RequestPacer pacer;
   TokenKeeper tokens;
+  RequestSlots slots;
+  ConditionalCache cache;
   BasecampClient basecamp;
   Reports reports;
   AccountReports accountReports;

@@ -22,12 +22,25 @@ std::string hintFor(int status) {
   }
 }
 
-HttpRequest requestFor(const BridgeConfig& config, std::string_view line) {
+HttpRequest requestFor(const BridgeConfig& config, std::string_view line, const HostMessage& message) {
   HttpRequest request{"POST", config.url, {}, std::string(line)};
   request.headers.push_back({"Content-Type", "application/json"});
   request.headers.push_back({"Accept", "application/json, text/event-stream"});
   if (!config.apiKey.empty()) request.headers.push_back({"Authorization", "Bearer " + config.apiKey});
+  for (const auto& [name, value] : message.revisionHeaders) request.headers.push_back({name, value});
   return request;
+}
+
+// A JSON-RPC error reply, which the stateless revision sends with a status of 400 or 404: the
+// host is owed that reply, not one the bridge makes up.
+bool isErrorReply(std::string_view body) {
+  Result<boost::json::value> parsed = parseJson(body);
+  if (!parsed || !parsed.value().is_object()) return false;
+  const boost::json::object& reply = parsed.value().get_object();
+  const boost::json::value* version = reply.if_contains("jsonrpc");
+  const boost::json::value* error = reply.if_contains("error");
+  return version != nullptr && version->is_string() && version->get_string() == "2.0" && error != nullptr &&
+         error->is_object();
 }
 
 // The reply to write, or why there is none.
@@ -44,6 +57,9 @@ Outcome outcomeOf(const BridgeConfig& config, const HostMessage& message, const 
   if (head.status == 202) {
     if (!request) return {};
     return {std::nullopt, post + "the server took the request without answering it (HTTP 202)"};
+  }
+  if (!isSuccess(head) && request && !tooLarge && head.status >= 400 && head.status < 500 && isErrorReply(body)) {
+    return {oneLine(body), ""};
   }
   if (!isSuccess(head)) {
     std::string excerpt = oneLine(utf8Prefix(body, kExcerptBytes));
@@ -98,7 +114,7 @@ Forwarded forwardMessage(HttpClient& client, const BridgeConfig& config, const C
     if (!tooLarge) body.append(chunk);
     return !tooLarge;
   };
-  Result<HttpResponse> sent = client.send(context, requestFor(config, line), sink);
+  Result<HttpResponse> sent = client.send(context, requestFor(config, line, message), sink);
   Outcome outcome = sent ? outcomeOf(config, message, sent.value(), body, tooLarge)
                          : Outcome{std::nullopt, sent.error().text};
   if (outcome.failure.empty()) return {std::move(outcome.reply), ""};

@@ -25,8 +25,8 @@ BridgeConfig configWith(const char* url, const char* key) {
 }
 
 const BridgeConfig kConfig = configWith("http://127.0.0.1:3100/mcp", "k3y");
-const HostMessage kPing{Kind::kRequest, "7", std::nullopt};
-const HostMessage kNotification{Kind::kNotification, "null", std::nullopt};
+const HostMessage kPing{Kind::kRequest, "7", std::nullopt, {}};
+const HostMessage kNotification{Kind::kNotification, "null", std::nullopt, {}};
 
 Forwarded forward(FakeHttpClient& client, const HostMessage& message = kPing) {
   return forwardMessage(client, kConfig, Context::background(), R"({"id":7,"method":"ping"})", message);
@@ -86,6 +86,40 @@ TEST(ForwardMessage, PostsTheLineWithTheKeyAndWritesTheReplyOnOneLine) {
   EXPECT_EQ(headers, (std::vector<std::string>{"Content-Type: application/json",
                                                "Accept: application/json, text/event-stream",
                                                "Authorization: Bearer k3y"}));
+}
+
+// A message of the stateless revision carries headers that repeat its body; others carry none.
+TEST(HostMessage, StatelessRevisionHeaders) {
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+  struct Row {
+    const char* name;
+    std::string line;
+    Headers headers;
+  };
+  const std::string meta = R"("_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28"})";
+  const Row rows[] = {
+      {"legacy", R"({"id":1,"method":"tools/list"})", {}},
+      {"legacy with a progress token", R"({"id":1,"method":"tools/list","params":{"_meta":{"progressToken":1}}})", {}},
+      {"discover", R"({"id":1,"method":"server/discover","params":{)" + meta + "}}",
+       {{"MCP-Protocol-Version", "2026-07-28"}, {"Mcp-Method", "server/discover"}}},
+      {"tool call", R"({"id":1,"method":"tools/call","params":{"name":"basecamp_list_projects",)" + meta + "}}",
+       {{"MCP-Protocol-Version", "2026-07-28"}, {"Mcp-Method", "tools/call"}, {"Mcp-Name", "basecamp_list_projects"}}},
+      {"a name that is not plain ASCII", R"({"id":1,"method":"tools/call","params":{"name":"caf\u00e9",)" + meta + "}}",
+       {{"MCP-Protocol-Version", "2026-07-28"}, {"Mcp-Method", "tools/call"}, {"Mcp-Name", "=?base64?Y2Fmw6k=?="}}},
+      {"a method with a line break is left out", R"({"id":1,"method":"a\nb","params":{)" + meta + "}}",
+       {{"MCP-Protocol-Version", "2026-07-28"}}},
+      {"a notification needs none", R"({"method":"notifications/cancelled","params":{)" + meta + "}}", {}},
+  };
+  for (const Row& row : rows) EXPECT_EQ(readHostMessage(row.line).revisionHeaders, row.headers) << row.name;
+}
+
+TEST(ForwardMessage, AStatelessRevisionErrorReplyPassesThrough) {
+  FakeHttpClient client;
+  const char* body = R"({"jsonrpc":"2.0","id":7,"error":{"code":-32601,"message":"method not found","data":"ping"}})";
+  client.answer(kConfig.url, {404, std::string(body) + "\n", {}, ""});
+  Forwarded f = forward(client);
+  EXPECT_EQ(f.reply, std::optional<std::string>(body));
+  EXPECT_EQ(f.failure, "");
 }
 
 // Whatever goes wrong, a request gets one error reply with its id and a notification none.

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct HostMessage {
   enum class Kind {
@@ -21,6 +23,9 @@ struct HostMessage {
   std::string idJson = "null";
   // For notifications/cancelled: the JSON text of the cancelled request's id.
   std::optional<std::string> cancels;
+  // For a message of the stateless revision (its params._meta names a protocol version): the
+  // headers that must repeat the body, as name and value, to send with it.
+  std::vector<std::pair<std::string, std::string>> revisionHeaders;
 };
 
 // Reads one message, fed in pieces (a line too long to keep is read as it arrives).

@@ -24,7 +24,8 @@ constexpr char kUsage[] =
     "usage: quillmere-mcp-stdio\n"
     "Reads JSON-RPC messages, one per line, on standard input, POSTs each to the Quillmere\n"
     "server's MCP endpoint and writes each reply as one line on standard output.\n"
-    "Environment: QUILLMERE_MCP_URL (default http://127.0.0.1:3100/mcp), MCP_API_KEY.\n";
+    "Environment: QUILLMERE_MCP_URL (default http://127.0.0.1:3100/mcp), MCP_API_KEY.\n"
+    "Which tools there are is the server's setting (MCP_TOOLSETS), not the bridge's.\n";
 
 std::optional<std::string> environmentValue(const char* name) {
   const char* value = std::getenv(name);

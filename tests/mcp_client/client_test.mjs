@@ -7,22 +7,18 @@
 // Traffic goes to 127.0.0.1 only; a hard time-out kills the server and fails the test.
 
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import fs from "node:fs";
-import net from "node:net";
 import os from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const serverBin = process.env.QUILLMERE_BIN || path.resolve(here, "../../build/quillmere-mcp");
+import { Server, freePort, serverBin, sleep } from "./server_process.mjs";
+
 const apiKey = "client-test-key-7f3a";
 
 const kHardTimeoutMs = 15000;
-const kHealthTimeoutMs = 5000;
 // The SDK's default back-off reopens a dropped GET stream after 1 s and again 1.5 s later, so a
 // client that keeps reconnecting shows three GETs within this window; a settled one shows one.
 const kGetWindowMs = 2800;
@@ -37,94 +33,6 @@ const expectedTools = [
   "basecamp_get_recent_activity",
   "basecamp_project_status",
 ];
-
-// Variables a sanitizer build may need; nothing else of this process's environment (proxy
-// settings included) reaches the server.
-const kPassedOn = ["ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"];
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.once("error", reject);
-    probe.listen(0, "127.0.0.1", () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
-
-// One server process with its stderr log collected line by line.
-class Server {
-  constructor(port, workdir) {
-    this.port = port;
-    this.logText = "";
-    this.exited = null;
-    const env = { PATH: "/usr/bin:/bin", HOME: workdir, LANG: "C.UTF-8" };
-    for (const name of kPassedOn) {
-      if (process.env[name] !== undefined) env[name] = process.env[name];
-    }
-    Object.assign(env, {
-      PORT: String(port),
-      MCP_API_KEY: apiKey,
-      TOKEN_FILE: path.join(workdir, "token.json"),
-    });
-    this.child = spawn(serverBin, [], { cwd: workdir, env, stdio: ["ignore", "ignore", "pipe"] });
-    this.child.stderr.setEncoding("utf8");
-    this.child.stderr.on("data", (chunk) => {
-      this.logText += chunk;
-    });
-    this.child.on("error", (err) => {
-      this.exited = `spawn failed: ${err.message}`;
-    });
-    this.child.on("exit", (code, signal) => {
-      this.exited = `exited with ${signal ?? code}`;
-    });
-  }
-
-  get origin() {
-    return `http://127.0.0.1:${this.port}`;
-  }
-
-  // Complete log lines, without the date-time prefix.
-  messages() {
-    return this.logText
-      .split("\n")
-      .slice(0, -1)
-      .map((line) => line.replace(/^\d{4}\/\d{2}\/\d{2} \d{2}:\d{2}:\d{2} /, ""));
-  }
-
-  mcpGets() {
-    return this.messages().filter((m) => /^GET \/mcp \S+$/.test(m)).length;
-  }
-
-  async waitHealthy() {
-    const deadline = Date.now() + kHealthTimeoutMs;
-    let lastError = "no attempt";
-    while (Date.now() < deadline) {
-      if (this.exited) throw new Error(`server ${this.exited}; log:\n${this.logText}`);
-      try {
-        const reply = await fetch(`${this.origin}/health`, { signal: AbortSignal.timeout(1000) });
-        if (reply.status === 200) {
-          const doc = await reply.json();
-          assert.equal(doc.ok, true);
-          assert.equal(doc.connected, false, "no token file: not connected");
-          return;
-        }
-        lastError = `status ${reply.status}`;
-      } catch (err) {
-        lastError = err.message;
-      }
-      await sleep(50);
-    }
-    throw new Error(`server not healthy within ${kHealthTimeoutMs} ms (${lastError}); log:\n${this.logText}`);
-  }
-
-  kill() {
-    if (this.exited === null && this.child.pid !== undefined) this.child.kill("SIGKILL");
-  }
-}
 
 function makeClient(server, key) {
   const transport = new StreamableHTTPClientTransport(new URL(`${server.origin}/mcp`), {
@@ -162,7 +70,7 @@ async function checkSession(server, notes) {
     assert.deepEqual(client.getServerVersion(), { name: "quillmere-readonly", version: "1.0.0" });
     assert.deepEqual(client.getServerCapabilities(), { tools: { listChanged: false } });
     if ("protocolVersion" in transport) {
-      assert.equal(transport.protocolVersion, "2025-06-18", "negotiated protocol version");
+      assert.equal(transport.protocolVersion, "2025-11-25", "negotiated protocol version");
     } else {
       notes.push("the SDK does not expose the negotiated protocol version");
     }
@@ -227,7 +135,7 @@ async function main() {
   const notes = [];
   try {
     assert.ok(fs.existsSync(serverBin), `server binary not found: ${serverBin}`);
-    server = new Server(await freePort(), workdir);
+    server = new Server(await freePort(), workdir, apiKey);
     await server.waitHealthy();
     await checkWrongKey(server);
     await checkSession(server, notes);
