@@ -9,6 +9,7 @@ every to-do also listed among the account's recordings.
 """
 
 import fake_due
+import fake_finding
 from fake_basecamp import OMIT, _normalise, day, geared, paginate, page_answer, stamp  # noqa: F401
 
 
@@ -322,3 +323,4 @@ def add_sample(fb, account=5550001):
     young_project(fb, account, "Young Project")
     old_project(fb, account, "Old Project")
     fake_due.add_sample_due(fb, account)
+    fake_finding.add_sample_finding(fb, account)

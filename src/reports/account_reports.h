@@ -32,6 +32,18 @@ class AccountReports {
 
   // --- Finding and reading: search, one item, a card table ---
 
+  // What the account's search finds for `query`, narrowed to one recording `type` and one project
+  // when given ("" and 0: all), at most `limit` results (search_report.h).
+  Result<std::string> search(const Context& context, std::string_view query, std::string_view type,
+                             std::int64_t projectID, std::int64_t limit);
+  // The item an address names, web app's or API's, with its last `limit` comments (item_report.h).
+  // An address of another origin or account is refused and never fetched.
+  Result<std::string> item(const Context& context, std::string_view address, std::int64_t limit);
+  // The project's card table: its columns, and at most `limit` cards of each, or only of the
+  // column titled `column` (card_board_report.h).
+  Result<std::string> cardTable(const Context& context, std::int64_t projectID, std::string_view column,
+                                std::int64_t limit);
+
  private:
   BasecampClient& basecamp_;
   const Clock& clock_;
