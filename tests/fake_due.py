@@ -98,7 +98,7 @@ class _Due:
             end = start + timedelta(days=fixture.get("days", 1) - 1)
         stamp = (lambda m: m.replace(tzinfo=self.zone).isoformat(timespec="milliseconds")) if self.zone else \
             (lambda m: m.astimezone().isoformat(timespec="milliseconds"))
-        app = f"{project['app_url']}/schedule_entries/{eid}"
+        app = project['app_url'].replace('/projects/', '/buckets/') + f"/schedule_entries/{eid}"
         return {"id": eid, "status": "active", "type": "Schedule::Entry", "title": fixture["summary"],
                 "summary": fixture["summary"], "description": fixture.get("description", ""),
                 "starts_at": stamp(start), "ends_at": stamp(end), "all_day": bool(fixture.get("all_day")),

@@ -62,7 +62,7 @@ class DueToolsTest(ReportCase):
         return f"- {text}\n  {self.origin}/app/{ACCOUNT}/buckets/{pid}/todos/{tid}\n"
 
     def entry_line(self, pid, n, text):
-        return f"- {text}\n  {self.origin}/app/{ACCOUNT}/projects/{pid}/schedule_entries/{7000 + n}\n"
+        return f"- {text}\n  {self.origin}/app/{ACCOUNT}/buckets/{pid}/schedule_entries/{7000 + n}\n"
 
     def one_request(self, path):
         """The one request the call sent: its query."""
