@@ -27,7 +27,7 @@ std::string lateness(const Todo& todo, std::string_view today) {
 std::string entry(const Todo& todo, std::string_view today) {
   std::string line = fmt::format("- {} — {}", foldSpace(todo.Content), lateness(todo, today));
   if (!todo.Bucket.Name.empty()) line += " — " + todo.Bucket.Name;
-  if (!todo.Assignees.empty()) line += " — " + names(todo.Assignees);
+  if (!todo.Assignees.empty()) line += " — " + assigneeNames(todo.Assignees);
   return line + fmt::format("\n  {}\n", todo.AppURL);
 }
 

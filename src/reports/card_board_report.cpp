@@ -105,14 +105,7 @@ Status readSteps(BasecampClient& basecamp, const Context& context, const Project
 
 std::string cardLines(const Card& card, bool stepsRead) {
   std::string line = fmt::format("- {} — due {}", foldSpace(card.Title), card.DueOn.empty() ? "no due date" : card.DueOn);
-  if (!card.Assignees.empty()) {
-    std::string names;
-    for (const auto& person : card.Assignees) {
-      if (!names.empty()) names += ", ";
-      names += person.Name;
-    }
-    line += fmt::format(" — {}", names);
-  }
+  if (!card.Assignees.empty()) line += fmt::format(" — {}", assigneeNames(card.Assignees));
   if (!card.Steps.empty()) {
     auto done = std::count_if(card.Steps.begin(), card.Steps.end(), [](const CardStep& s) { return s.Completed; });
     line += fmt::format(" — steps {}/{} done", done, card.Steps.size());

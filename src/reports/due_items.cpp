@@ -16,15 +16,6 @@ std::string kindSuffix(const std::string& type) {
   return "";
 }
 
-std::string names(const std::vector<Assignee>& people) {
-  std::string text;
-  for (const auto& person : people) {
-    if (!text.empty()) text += ", ";
-    text += person.Name;
-  }
-  return text;
-}
-
 std::string dueText(const std::string& dueOn) { return dueOn.empty() ? "no due date" : "due " + dueOn; }
 
 std::string itemCount(std::size_t shown, std::size_t total) {

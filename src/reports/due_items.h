@@ -15,9 +15,6 @@ std::string itemTitle(const Assignment& item);
 // ("kanban_card", "Kanban::Card", "todo", "Todo").
 std::string kindSuffix(const std::string& type);
 
-// "Ann, Bob"; "" for nobody.
-std::string names(const std::vector<Assignee>& people);
-
 // "due 2026-03-10", or "no due date".
 std::string dueText(const std::string& dueOn);
 

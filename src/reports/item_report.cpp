@@ -12,15 +12,6 @@
 
 namespace {
 
-std::string names(const std::vector<Assignee>& people) {
-  std::string text;
-  for (const auto& person : people) {
-    if (!text.empty()) text += ", ";
-    text += person.Name;
-  }
-  return text;
-}
-
 // "2026-03-20 14:30" in the time's own offset, as shortDate keeps a date.
 std::string dateAndTime(const std::string& timestamp) {
   if (!timestampSeconds(timestamp)) return timestamp;
@@ -42,7 +33,7 @@ std::string stateLine(const ItemDocument& item) {
   std::string line = item.Completed ? "Completed" : "Open";
   if (!item.StartsOn.empty()) line += " — starts " + item.StartsOn;
   line += fmt::format(" — due {}", item.DueOn.empty() ? "no due date" : item.DueOn);
-  if (!item.Assignees.empty()) line += fmt::format(" — assigned to {}", names(item.Assignees));
+  if (!item.Assignees.empty()) line += fmt::format(" — assigned to {}", assigneeNames(item.Assignees));
   return line + "\n";
 }
 
@@ -52,7 +43,7 @@ std::string whenLines(const ItemDocument& item) {
   if (!end.empty() && end != line) line += fmt::format(" to {}", end);
   if (item.AllDay) line += " (all day)";
   std::string text = fmt::format("When: {}\n", line);
-  if (!item.Participants.empty()) text += fmt::format("With: {}\n", names(item.Participants));
+  if (!item.Participants.empty()) text += fmt::format("With: {}\n", assigneeNames(item.Participants));
   return text;
 }
 
@@ -62,7 +53,7 @@ std::string stepLines(const std::vector<CardStep>& steps) {
   for (const auto& step : steps) {
     text += fmt::format("  [{}] {}", step.Completed ? "x" : " ", foldSpace(step.Title));
     if (!step.DueOn.empty()) text += " — due " + step.DueOn;
-    if (!step.Assignees.empty()) text += fmt::format(" — {}", names(step.Assignees));
+    if (!step.Assignees.empty()) text += fmt::format(" — {}", assigneeNames(step.Assignees));
     text += "\n";
   }
   return text;

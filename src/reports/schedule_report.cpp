@@ -61,7 +61,7 @@ Line entryLine(const ScheduleEntry& entry, bool recurring) {
   std::string when = entry.AllDay ? allDayWhen(entry, line.date) : timedWhen(entry, line.date, line.time);
   line.text = fmt::format("- {} — {}{}", when, foldSpace(entry.Summary), recurring ? " (recurring)" : "");
   if (!entry.Bucket.Name.empty()) line.text += " — " + entry.Bucket.Name;
-  if (!entry.Participants.empty()) line.text += " — with " + names(entry.Participants);
+  if (!entry.Participants.empty()) line.text += " — with " + assigneeNames(entry.Participants);
   line.text += fmt::format("\n  {}\n", entry.AppURL);
   return line;
 }
@@ -70,7 +70,7 @@ Line dueLine(const Assignment& item) {
   Line line{item.DueOn, Rank::kDue, "", ""};
   line.text = fmt::format("- {}, due — {}{}", dayLabel(item.DueOn), itemTitle(item), kindSuffix(item.Type));
   if (!item.Bucket.Name.empty()) line.text += " — " + item.Bucket.Name;
-  if (!item.Assignees.empty()) line.text += " — " + names(item.Assignees);
+  if (!item.Assignees.empty()) line.text += " — " + assigneeNames(item.Assignees);
   line.text += fmt::format("\n  {}\n", item.AppURL);
   return line;
 }
