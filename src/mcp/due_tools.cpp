@@ -4,15 +4,7 @@
 
 namespace {
 
-ToolArgument limit(std::int64_t fallback, std::int64_t maximum) {
-  ToolArgument argument;
-  argument.key = "limit";
-  argument.integerDefault = fallback;
-  argument.advertiseDefault = true;
-  argument.minimum = 1;
-  argument.maximum = maximum;
-  return argument;
-}
+ToolArgument limit(std::int64_t fallback, std::int64_t maximum) { return boundedInteger("limit", fallback, 1, maximum); }
 
 // No default in the schema: leaving the scope out is how every open assignment is asked for.
 ToolArgument dueScope() {
@@ -25,14 +17,7 @@ ToolArgument dueScope() {
 }
 
 ToolArgument scheduleDays() {
-  ToolArgument argument;
-  argument.key = "days";
-  argument.integerDefault = 7;
-  argument.advertiseDefault = true;
-  argument.minimum = 1;
-  argument.maximum = AccountReports::kMaxScheduleDays;
-  argument.description = "How many days to show, today included";
-  return argument;
+  return boundedInteger("days", 7, 1, AccountReports::kMaxScheduleDays, "How many days to show, today included");
 }
 
 }  // namespace

@@ -14,14 +14,7 @@ ToolArgument text(std::string_view key, bool required, std::string_view descript
 }
 
 ToolArgument limit(std::int64_t fallback, std::int64_t maximum, std::string_view description) {
-  ToolArgument argument;
-  argument.key = "limit";
-  argument.integerDefault = fallback;
-  argument.advertiseDefault = true;
-  argument.minimum = 1;
-  argument.maximum = maximum;
-  argument.description = description;
-  return argument;
+  return boundedInteger("limit", fallback, 1, maximum, description);
 }
 
 ToolArgument project(bool required, std::string_view description) {

@@ -17,17 +17,6 @@ ToolArgument projectID() {
   return argument;
 }
 
-ToolArgument boundedInteger(std::string_view key, std::int64_t fallback, std::int64_t minimum, std::int64_t maximum) {
-  ToolArgument argument;
-  argument.key = key;
-  argument.kind = ArgumentKind::kInteger;
-  argument.integerDefault = fallback;
-  argument.advertiseDefault = true;
-  argument.minimum = minimum;
-  argument.maximum = maximum;
-  return argument;
-}
-
 ToolArgument projectStatus() {
   ToolArgument argument;
   argument.key = "status";
@@ -146,3 +135,16 @@ const ToolArguments::Value& ToolArguments::find(std::string_view key) const {
 
 std::int64_t ToolArguments::integer(std::string_view key) const { return find(key).integer; }
 const std::string& ToolArguments::text(std::string_view key) const { return find(key).text; }
+
+ToolArgument boundedInteger(std::string_view key, std::int64_t fallback, std::int64_t minimum, std::int64_t maximum,
+                            std::string_view description) {
+  ToolArgument argument;
+  argument.key = key;
+  argument.kind = ArgumentKind::kInteger;
+  argument.integerDefault = fallback;
+  argument.advertiseDefault = true;
+  argument.minimum = minimum;
+  argument.maximum = maximum;
+  argument.description = description;
+  return argument;
+}

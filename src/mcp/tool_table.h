@@ -54,6 +54,10 @@ class ToolArguments {
   std::vector<Value> values_;
 };
 
+// An integer argument between `minimum` and `maximum` whose schema shows its default.
+ToolArgument boundedInteger(std::string_view key, std::int64_t fallback, std::int64_t minimum, std::int64_t maximum,
+                            std::string_view description = {});
+
 using ToolRun = std::function<Result<std::string>(const Context& context, const ToolArguments& args)>;
 
 struct ToolDefinition {
