@@ -51,13 +51,17 @@ class RequestTargetTest(ServerTestCase):
                 self.srv.wait_log(r"GET " + re.escape(logged) + r" \S+")
 
     def test_targets_of_neither_form_are_refused(self):
+        self.srv.wait_log(r"GET /health \S+")  # the start-up probe's line, written just after its answer
+        before = len(self.srv.log_messages())
         for target in [b"health", b"mcp?key=ab|cd", b"localhost:3100", b"?x=1"]:
             with self.subTest(target=target):
                 status_line, _, reply = get(self.srv, target)
                 self.assertEqual(status_line, "HTTP/1.1 400 Bad Request", reply)
+        get(self.srv, b"/after-the-refusals")  # a line that can only come after theirs
+        self.srv.wait_log(r"GET /after-the-refusals \S+")
         msgs = self.srv.log_messages()
-        probe = next(i for i, m in enumerate(msgs) if m.startswith("GET /health "))  # after the start-up lines
-        self.assertNotIn("health ", " ".join(msgs[probe + 1:]))
+        marker = next(i for i, m in enumerate(msgs) if m.startswith("GET /after-the-refusals "))
+        self.assertNotIn("health ", " ".join(msgs[before:marker]))
 
 
 class RequestLogEscapingTest(ServerTestCase):
