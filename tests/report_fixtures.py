@@ -42,13 +42,16 @@ def start_server(fb, **env):
 
 class ReportCase(unittest.TestCase):
     """A fake Basecamp and a server connected to it, shared by the tests of one class. Faults and the
-    request record are cleared before each test; routes stay, so tests use their own project IDs."""
+    request record are cleared before each test; routes stay, so tests use their own project IDs.
+    `server_env` adds settings of the server (e.g. the toolsets it offers)."""
+
+    server_env = {}
 
     @classmethod
     def setUpClass(cls):
         cls.fb = FakeBasecamp().start()
         try:
-            cls.srv = start_server(cls.fb)
+            cls.srv = start_server(cls.fb, **cls.server_env)
         except Exception:
             cls.fb.stop()
             raise

@@ -61,6 +61,7 @@ class ConformanceTest(unittest.TestCase):
 
     def run_scenario(self, revision, scenario, out):
         excused = [check for check in EXCUSED if check.startswith(scenario + ":")]
+        # The suite's option for the MCP revision to check against is named --spec-version.
         command = [NODE, CLI, "server", "--url", f"http://127.0.0.1:{self.srv.port}/mcp", "--scenario", scenario,
                    "--spec-version", revision, "-o", out]
         if excused:

@@ -6,10 +6,9 @@ MCP_TOOLSETS setting that offers them."""
 import unittest
 from datetime import date
 
-from fake_basecamp import FakeBasecamp
 from fake_due import add_due
 from harness import Server
-from report_fixtures import ACCOUNT, ZONE, ReportCase, start_server, today
+from report_fixtures import ACCOUNT, ZONE, ReportCase, today
 from test_mcp_endpoint import CATALOGUE, HINTS
 
 ASSIGNMENTS, DUE = f"/{ACCOUNT}/my/assignments.json", f"/{ACCOUNT}/my/assignments/due.json"
@@ -30,15 +29,11 @@ def day_label(offset):
 
 
 class DueToolsTest(ReportCase):
+    server_env = {"MCP_TOOLSETS": "all"}
+
     @classmethod
     def setUpClass(cls):
-        cls.fb = FakeBasecamp().start()
-        try:
-            cls.srv = start_server(cls.fb, MCP_TOOLSETS="all")
-        except Exception:
-            cls.fb.stop()
-            raise
-        cls.origin = cls.fb.origin
+        super().setUpClass()
         ann, bo = "Ann Lee", "Bo Park"
         cls.fb.add_project(ACCOUNT, {"id": 801, "name": "Harbor", "todolists": [{"id": 802, "name": "Launch", "todos": [
             {"id": 811, "content": "Finalize press kit", "due_on": today(-3), "assignees": [ann]},

@@ -6,7 +6,7 @@ import unittest
 from fake_basecamp import FakeBasecamp, add_sample
 from fake_finding import Finding
 from harness import Server
-from report_fixtures import ACCOUNT, TOKEN, ReportCase, start_server
+from report_fixtures import ACCOUNT, TOKEN, ReportCase
 
 APP = "https://3.basecamp.com"
 CONTRACT = "<div>The <strong>contract</strong> for the hall &amp; the stage.</div>"
@@ -19,15 +19,11 @@ def step(title, done):
 class FindingCase(ReportCase):
     """A server offering every toolset, with the fake's finding side for the account."""
 
+    server_env = {"MCP_TOOLSETS": "all"}
+
     @classmethod
     def setUpClass(cls):
-        cls.fb = FakeBasecamp().start()
-        try:
-            cls.srv = start_server(cls.fb, MCP_TOOLSETS="all")
-        except Exception:
-            cls.fb.stop()
-            raise
-        cls.origin = cls.fb.origin
+        super().setUpClass()
         cls.finding = Finding(cls.fb, ACCOUNT)
 
     def paths(self):

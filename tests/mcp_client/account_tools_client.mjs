@@ -6,6 +6,7 @@
 
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
+import { runWithin } from "./deadline.mjs";
 
 const kHardTimeoutMs = 20000;
 
@@ -26,13 +27,4 @@ async function main() {
   }
 }
 
-const timer = setTimeout(() => {
-  console.error(`FAIL: no result within ${kHardTimeoutMs} ms`);
-  process.exit(1);
-}, kHardTimeoutMs);
-main()
-  .catch((err) => {
-    console.error("FAIL:", err?.stack ?? err);
-    process.exitCode = 1;
-  })
-  .finally(() => clearTimeout(timer));
+runWithin(kHardTimeoutMs, main);

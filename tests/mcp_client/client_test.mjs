@@ -15,6 +15,7 @@ import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 
 import { Server, freePort, serverBin, sleep } from "./server_process.mjs";
+import { failAfter } from "./deadline.mjs";
 
 const apiKey = "client-test-key-7f3a";
 
@@ -122,14 +123,7 @@ async function checkEventStreamRefused(server) {
 async function main() {
   const workdir = fs.mkdtempSync(path.join(os.tmpdir(), "quillmere-mcp-client-"));
   let server = null;
-  const hardTimeout = setTimeout(() => {
-    console.error(`FAIL: the test took longer than ${kHardTimeoutMs} ms`);
-    if (server) {
-      server.kill();
-      console.error(`server log:\n${server.logText}`);
-    }
-    process.exit(1);
-  }, kHardTimeoutMs);
+  const hardTimeout = failAfter(kHardTimeoutMs, () => server);
   process.on("exit", () => server?.kill());
 
   const notes = [];

@@ -20,6 +20,7 @@ import { Client as Client112 } from "sdk-1-12/client/index.js";
 import { StreamableHTTPClientTransport as Transport112 } from "sdk-1-12/client/streamableHttp.js";
 
 import { Server, freePort, serverBin } from "./server_process.mjs";
+import { failAfter } from "./deadline.mjs";
 
 const apiKey = "revisions-test-key-41c9";
 const kHardTimeoutMs = 30000;
@@ -129,14 +130,7 @@ async function checkClient(server, entry) {
 async function main() {
   const workdir = fs.mkdtempSync(path.join(os.tmpdir(), "quillmere-mcp-revisions-"));
   let server = null;
-  const hardTimeout = setTimeout(() => {
-    console.error(`FAIL: the test took longer than ${kHardTimeoutMs} ms`);
-    if (server) {
-      server.kill();
-      console.error(`server log:\n${server.logText}`);
-    }
-    process.exit(1);
-  }, kHardTimeoutMs);
+  const hardTimeout = failAfter(kHardTimeoutMs, () => server);
   process.on("exit", () => server?.kill());
   try {
     assert.ok(fs.existsSync(serverBin), `server binary not found: ${serverBin}`);

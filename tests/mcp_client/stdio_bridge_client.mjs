@@ -10,6 +10,7 @@ import { Client as ClientV2 } from "@modelcontextprotocol/client";
 import { StdioClientTransport as StdioV2 } from "@modelcontextprotocol/client/stdio";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
+import { runWithin } from "./deadline.mjs";
 
 const kHardTimeoutMs = 20000;
 
@@ -40,13 +41,4 @@ async function main() {
   }
 }
 
-const timer = setTimeout(() => {
-  console.error(`FAIL: no result within ${kHardTimeoutMs} ms`);
-  process.exit(1);
-}, kHardTimeoutMs);
-main()
-  .catch((err) => {
-    console.error("FAIL:", err?.stack ?? err);
-    process.exitCode = 1;
-  })
-  .finally(() => clearTimeout(timer));
+runWithin(kHardTimeoutMs, main);
